@@ -25,7 +25,9 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "ui/gwin.h"
 #include "ui/mwin.h"
+#include "ui/swin.h"
 #include "ui/util.h"
 
 namespace kudra {
@@ -152,6 +154,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!MWIN_SETUP(instance, previous)) return 0;
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
+    if (!GWIN_SETUP(instance, previous)) return 0;
+    if (!SWIN_SETUP(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -171,6 +175,8 @@ void SHUTDOWNAPPLICATION() {
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
     OBJ_SHUTDOWN();
+    GWIN_SHUTDOWN();
+    SWIN_SHUTDOWN();
     release_display();
     SEQ_SHUTDOWN();
     BLK_SHUTDOWN();
