@@ -162,7 +162,7 @@ CellBox swin_rubber_cells(const SwinMetrics& m, int hpos, int vpos, Point press,
     CellBox cells;
     cells.c1 = swin_col_at(m, hpos, left);
     // A box narrower than half a cell (a click among them) covers no column.
-    cells.c2 = right < left ? cells.c1 : swin_col_at(m, hpos, right) + 1;
+    cells.c2 = right <= left ? cells.c1 : swin_col_at(m, hpos, right) + 1;
     cells.r1 = swin_row_at(m, vpos, top);
     cells.r2 = swin_row_at(m, vpos, bottom);
     return cells;
