@@ -108,6 +108,8 @@ void frame_block_list_reconstruct();
 // The shading option in force (0 none, 1 pair score, 2 mean score, 3 links).
 void mwin_set_color_option(int (*get)());
 int frame_color_option();
+// Repaints every pane of the schematic and the alignment window (a new shading).
+void frame_refresh_views();
 
 // The frame's client size from its last size change.
 int frame_client_width();
