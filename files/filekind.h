@@ -62,7 +62,7 @@ FileReadHooks set_file_read_hooks(FileReadHooks hooks);
 //   3. FASTA: the workspace cleared unless merging, READFASTAFILE, block list rebuilt;
 //      workspace: the workspace cleared (also when merging), READKUDRAFILE, block list
 //      rebuilt; score or color file: READKUDRAFILE, block list rebuilt;
-//      old format, unknown kind or a file that cannot be opened: NERRNO = 24;
+//      old format, unknown kind or a file that cannot be opened: NERRNO = STR_UNKNOWN_FORMAT;
 //   4. when the alignment holds sequences, their number written as MINNUM;
 //   5. the cursor restored.
 // Returns nonzero when the file was read (for FASTA the number of sequences created), 0 on

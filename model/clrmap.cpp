@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cassert>
 
+#include "model/aln.h"
+
 namespace kudra {
 
-int NCLROPT = kShadeNone;
+int NCLROPT = ALN_SHADE_NONE;
 std::int16_t NCLRLO = 0;
 std::int16_t NCLRHI = 100;
 
@@ -156,13 +158,13 @@ int CLR_GETMAP(int* percents, int* attributes) {
 }
 
 bool clr_choose_option(int n, int lo_score, int hi_score, int sequences) {
-    n = std::clamp(n, kShadeNone, kShadeLinks);
+    n = std::clamp(n, ALN_SHADE_NONE, ALN_SHADE_LINKS);
     if (n == NCLROPT) return false;
     NCLROPT = n;
-    if (n == kShadePairScore || n == kShadeMeanScore) {
+    if (n == ALN_SHADE_PAIR || n == ALN_SHADE_MEAN) {
         NCLRLO = static_cast<std::int16_t>(lo_score);
         NCLRHI = static_cast<std::int16_t>(hi_score);
-    } else if (n == kShadeLinks) {
+    } else if (n == ALN_SHADE_LINKS) {
         NCLRLO = 0;
         NCLRHI = static_cast<std::int16_t>(sequences);
     }
@@ -170,11 +172,11 @@ bool clr_choose_option(int n, int lo_score, int hi_score, int sequences) {
 }
 
 int clr_cell_attribute(int value) {
-    return NCLROPT == kShadeNone ? 1 : g_map.map_value(value, NCLRLO, NCLRHI);
+    return NCLROPT == ALN_SHADE_NONE ? 1 : g_map.map_value(value, NCLRLO, NCLRHI);
 }
 
 void clr_reset() {
-    NCLROPT = kShadeNone;
+    NCLROPT = ALN_SHADE_NONE;
     NCLRLO = 0;
     NCLRHI = 100;
     clr_build_builtin();

@@ -127,9 +127,7 @@ int CLR_GETMAP(int* percents, int* attributes);
 
 // ---- shading --------------------------------------------------------------------------------
 
-inline constexpr int kShadeNone = 0, kShadePairScore = 1, kShadeMeanScore = 2, kShadeLinks = 3;
-
-// The shading option in force (0..3, initially 0) and the values that map to 0 % and 100 %
+// The shading option in force (ALN_SHADE_NONE .. ALN_SHADE_LINKS, initially none) and the values that map to 0 % and 100 %
 // (initially 0 and 100).  CWIN_SETCOLOROPT (ui/cwin.h) changes them.
 extern int NCLROPT;
 extern std::int16_t NCLRLO;

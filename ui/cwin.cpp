@@ -26,7 +26,7 @@ Window HCLRWND = Window::none;
 namespace {
 
 constexpr const char* kClassName = "colorwin";
-constexpr int kWindowListPopup = 2;  // "Window" in HMENU1
+constexpr int kWindowListPopup = MENUPOS_WINDOW;
 
 LegendMetrics g_metrics;
 
@@ -95,17 +95,17 @@ void paint_legend(Window w) {
 
 // ---- the shading option ------------------------------------------------------------------
 
-int shade_none(Window) { return CWIN_SETCOLOROPT(kShadeNone), 1; }
-int shade_pair(Window) { return CWIN_SETCOLOROPT(kShadePairScore), 1; }
-int shade_mean(Window) { return CWIN_SETCOLOROPT(kShadeMeanScore), 1; }
-int shade_links(Window) { return CWIN_SETCOLOROPT(kShadeLinks), 1; }
+int shade_none(Window) { return CWIN_SETCOLOROPT(ALN_SHADE_NONE), 1; }
+int shade_pair(Window) { return CWIN_SETCOLOROPT(ALN_SHADE_PAIR), 1; }
+int shade_mean(Window) { return CWIN_SETCOLOROPT(ALN_SHADE_MEAN), 1; }
+int shade_links(Window) { return CWIN_SETCOLOROPT(ALN_SHADE_LINKS), 1; }
 
 // ---- the procedure -----------------------------------------------------------------------
 
-void on_activate(Window w, std::intptr_t lparam) {
-    if (lparam_window(lparam) != w) return;
-    send_message(HCLIENTWND, WM_MDISETMENU, static_cast<std::uintptr_t>(HMENU1),
-                 static_cast<std::intptr_t>(get_sub_menu(HMENU1, kWindowListPopup)));
+void on_activate(Window w, std::uintptr_t wparam, std::intptr_t lparam) {
+    if (!mdi_activating(w, wparam, lparam)) return;
+    send_message(HCLIENTWND, WM_MDISETMENU, menu_wparam(HMENU1),
+                 static_cast<std::intptr_t>(menu_wparam(get_sub_menu(HMENU1, kWindowListPopup))));
     draw_menu_bar(HAPPWND);
 }
 
@@ -148,7 +148,7 @@ long TxtAttrWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             show_window(w, SW_MINIMIZE);
             return 0;
         case WM_MDIACTIVATE:
-            on_activate(w, lparam);
+            on_activate(w, wparam, lparam);
             return 0;
         default:
             return def_mdi_child_proc(w, msg, wparam, lparam);

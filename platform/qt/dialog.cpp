@@ -37,8 +37,7 @@ std::string lower(std::string s) {
 void notify_parent(Window control, unsigned code) {
     WindowRecord* r = detail::record(control);
     if (!r || r->parent == Window::none) return;
-    post_message(r->parent, WM_COMMAND, make_wparam(r->id, static_cast<int>(code)),
-                 window_lparam(control));
+    post_message(r->parent, WM_COMMAND, command_wparam(r->id, code), window_lparam(control));
 }
 
 unsigned button_kind(const WindowRecord& r) {

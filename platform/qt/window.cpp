@@ -675,14 +675,14 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
                     code = SB_BOTTOM;
                     break;
                 case QAbstractSlider::SliderMove:
-                    post_message(h, msg, make_wparam(SB_THUMBTRACK, sb->sliderPosition()), 0);
+                    post_message(h, msg, scroll_wparam(SB_THUMBTRACK, sb->sliderPosition()), 0);
                     return;
                 default:
                     return;
             }
             // The bar moves only when the window sets its position.
             sb->setSliderPosition(w->scroll[bar].pos);
-            post_message(h, msg, make_wparam(static_cast<int>(code), w->scroll[bar].pos), 0);
+            post_message(h, msg, scroll_wparam(code, w->scroll[bar].pos), 0);
         });
         QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [h, bar, msg, sb]() {
             WindowRecord* w = record(h);
@@ -690,8 +690,8 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
             int pos = sb->sliderPosition();
             QSignalBlocker block(sb);
             sb->setValue(w->scroll[bar].pos);
-            post_message(h, msg, make_wparam(SB_THUMBPOSITION, pos), 0);
-            post_message(h, msg, make_wparam(SB_ENDSCROLL, 0), 0);
+            post_message(h, msg, scroll_wparam(SB_THUMBPOSITION, pos), 0);
+            post_message(h, msg, scroll_wparam(SB_ENDSCROLL, 0), 0);
         });
     }
     WindowRecord* out = rec.get();

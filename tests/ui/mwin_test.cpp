@@ -102,7 +102,7 @@ class FrameTest : public GuiTest {
     }
     // The entries of the Window popup's window list.
     static int window_list_entries() {
-        Menu window = open_popup(2);
+        Menu window = open_popup(MENUPOS_WINDOW);
         int n = 0;
         for (int i = 0; i < get_menu_item_count(window); ++i)
             if (get_menu_item_id(window, i) >= IDM_FIRSTCHILD) ++n;
@@ -207,7 +207,7 @@ TEST_F(FrameTest, TitleBandShowsTheTitleAboveALine) {
 TEST_F(FrameTest, FileItemsFollowTheSequenceCount) {
     install_operations();
     ASSERT_EQ(start(), 1);
-    Menu file = open_popup(0);
+    Menu file = open_popup(MENUPOS_FILE);
     for (int id : {IDM_NEW, IDM_MERGE, IDM_SAVE, IDM_SAVEAS, IDM_EXPORT, IDM_PRINT})
         EXPECT_TRUE(grayed(file, id)) << id;
     EXPECT_FALSE(grayed(file, IDM_OPEN));
@@ -217,10 +217,10 @@ TEST_F(FrameTest, FileItemsFollowTheSequenceCount) {
     EXPECT_TRUE(grayed(file, IDM_SETTITLE));
     stop();
     start_with(kThree);
-    file = open_popup(0);
+    file = open_popup(MENUPOS_FILE);
     for (int id : {IDM_NEW, IDM_MERGE, IDM_SAVE, IDM_SAVEAS, IDM_EXPORT, IDM_PRINT, IDM_OPEN})
         EXPECT_FALSE(grayed(file, id)) << id;
-    Menu alignment = open_popup(3);
+    Menu alignment = open_popup(MENUPOS_ALIGNMENT);
     EXPECT_FALSE(grayed(alignment, IDM_COMPRESS));
 }
 
@@ -236,7 +236,7 @@ TEST_F(FrameTest, AlignmentItemsFollowTheRowsWithRanges) {
                  {3, true, true, true, true}};
     for (const Case& c : cases) {
         for (int row = 1; row <= 3; ++row) ALN_SETRANGE(row, 0, row <= c.rows ? 2 : 0);
-        Menu alignment = open_popup(3);
+        Menu alignment = open_popup(MENUPOS_ALIGNMENT);
         EXPECT_EQ(!grayed(alignment, IDM_SEARCH), c.search) << c.rows;
         EXPECT_EQ(!grayed(alignment, IDM_UNLINK), c.unlink) << c.rows;
         EXPECT_EQ(!grayed(alignment, IDM_USERBLOCK), c.define) << c.rows;
@@ -250,10 +250,10 @@ TEST_F(FrameTest, EditItemsAreGrayedAndTheActiveWindowHearsOfThePopup) {
     Window doc = make_document("Doc");
     ASSERT_TRUE(is_window(doc));
     send_message(HCLIENTWND, WM_MDIACTIVATE, static_cast<std::uintptr_t>(doc));
-    Menu edit = get_sub_menu(HMENU1, 1);
+    Menu edit = get_sub_menu(HMENU1, MENUPOS_EDIT);
     for (int id : {IDM_CUT, IDM_COPY, IDM_PASTE, IDM_CLEAR})
         enable_menu_item(edit, id, MF_BYCOMMAND | MF_ENABLED);
-    open_popup(1);
+    open_popup(MENUPOS_EDIT);
     for (int id : {IDM_CUT, IDM_COPY, IDM_PASTE, IDM_CLEAR}) EXPECT_TRUE(grayed(edit, id)) << id;
     EXPECT_EQ(g_seen.popups, 1);
 }
@@ -263,7 +263,7 @@ TEST_F(FrameTest, ShadeMarksTheOptionInForce) {
     mwin_set_color_option([] { return g_seen.color_option; });
     mwin_set_command(IDM_SHADE_PAIR, record_operation<IDM_SHADE_PAIR>);
     mwin_set_command(IDM_SHADE_MEAN, nullptr);
-    Menu shade = get_sub_menu(HMENU2, 4);
+    Menu shade = get_sub_menu(HMENU2, MENUPOS_SHADE);
     const int items[4] = {IDM_SHADE_NONE, IDM_SHADE_PAIR, IDM_SHADE_MEAN, IDM_SHADE_LINKS};
     for (int option : {0, 1, 2, 3, 7}) {
         g_seen.color_option = option;
@@ -306,7 +306,7 @@ TEST_F(FrameTest, WindowListNamesTheDocumentWindows) {
     const int earlier = window_list_entries();  // the windows start-up makes
     make_document("Schematic");
     make_document("Alignment");
-    Menu window = open_popup(2);
+    Menu window = open_popup(MENUPOS_WINDOW);
     std::vector<std::string> texts;
     for (int i = 0; i < get_menu_item_count(window); ++i) {
         int id = get_menu_item_id(window, i);
