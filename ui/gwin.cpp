@@ -82,8 +82,8 @@ GwinMetrics gwin_metrics(int xchar, int ychar) {
 
 int gwin_drawing_width(int pane_width, double scale, int xchar) {
     double scaled = std::ceil(static_cast<double>(pane_width) * scale);
-    int ws = scaled > limits::kMaxDrawingWidth ? limits::kMaxDrawingWidth
-                                               : static_cast<int>(scaled);
+    int ws =
+        scaled > limits::kMaxDrawingWidth ? limits::kMaxDrawingWidth : static_cast<int>(scaled);
     return std::max(1, ws - 2 * xchar);
 }
 
@@ -168,9 +168,7 @@ std::vector<ScaleMark> gwin_ruler_marks(int columns, int width, int xchar) {
     std::vector<ScaleMark> marks;
     int k = columns > 0 ? columns : kEmptyRulerColumns;
     RulerSteps st = gwin_ruler_steps(columns, width, xchar);
-    auto x_of = [&](int s) {
-        return static_cast<int>((static_cast<std::int64_t>(s) * width) / k);
-    };
+    auto x_of = [&](int s) { return static_cast<int>((static_cast<std::int64_t>(s) * width) / k); };
     if (st.major > 0)
         for (int s = 0; s <= k; s += st.major) marks.push_back({s, x_of(s), true});
     if (st.minor >= 1)
@@ -248,8 +246,7 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
         if (ALN_SEQID(row) == 0) continue;
         if (!ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), option, gap)) continue;
         for (int c = 0; c < n; ++c)
-            attributes[static_cast<std::size_t>(c)] =
-                clr_cell_attribute(values[c]);
+            attributes[static_cast<std::size_t>(c)] = clr_cell_attribute(values[c]);
         const int y = row * pitch;
         int selected = -1;  // the attribute last put into the context
         walk_row(
@@ -286,8 +283,8 @@ int GWIN_DRAWSCHEMATIC(DrawContext& dc, int first_row, int last_row, int wd, int
                           std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
-void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_tick,
-                    int minor_tick, int label_offset) {
+void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_tick, int minor_tick,
+                    int label_offset) {
     if (width <= 0) return;
     int n = ALN_COLUMNS();
     int k = n > 0 ? n : kEmptyRulerColumns;
@@ -806,7 +803,8 @@ int GWIN_SETUP(InstanceHandle, InstanceHandle previous) {
     g.zoom_in_icon = load_icon("ZoomIn");
     g.zoom_out_icon = load_icon("ZoomOut");
     g.zoom = gwin_zoom_buttons(g.m, XCHAR, XICON, YICON);
-    g.window = create_mdi_window(HCLIENTWND, kWindowClass, "Schematic", WS_CLIPCHILDREN, 0, 0, 0, 0);
+    g.window =
+        create_mdi_window(HCLIENTWND, kWindowClass, "Schematic", WS_CLIPCHILDREN, 0, 0, 0, 0);
     if (g.window == Window::none) return 0;
     const unsigned pane = WS_CHILD | WS_VISIBLE | WS_BORDER;
     g.ruler = create_window(kRulerClass, "", pane, 0, 0, 0, 0, g.window, kRulerId, Menu::none);

@@ -115,7 +115,7 @@ struct GwinState {
                      names = platform::Window::none, data = platform::Window::none;
     int hpos = 0, hmax = 0, vpos = 0, vmax = 0;  // pixels
     int pane_w = 0, pane_h = 0;
-    int wd = 1;  // the drawing extent's width
+    int wd = 1;                  // the drawing extent's width
     platform::Region highlight;  // drawing coordinates
     int marked_row = 0;
     ZoomButtons zoom;
@@ -135,8 +135,7 @@ void GWIN_SHUTDOWN();
 long DrwWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 long DrwDataWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 long DrwNameWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
-long DrwRulerWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam,
-                     std::intptr_t lparam);
+long DrwRulerWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 
 void GWIN_REFRESHWIN();
 void GWIN_SETSCROLLPARAMS();

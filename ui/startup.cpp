@@ -171,6 +171,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     UPDATECAPTION();
     UPDATENUMBER();
     send_message(HCLIENTWND, WM_MDIICONARRANGE);
+    // The schematic, the one window not minimized, is the active one.
+    send_message(HCLIENTWND, WM_MDIACTIVATE, window_wparam(gwin_state().window));
     return 1;
 }
 

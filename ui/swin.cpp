@@ -170,8 +170,8 @@ CellBox swin_rubber_cells(const SwinMetrics& m, int hpos, int vpos, Point press,
 
 // ---- paint planning ----------------------------------------------------------------------------
 
-std::vector<Run> swin_plan_runs(const int* attributes, int count) {
-    std::vector<Run> runs;
+std::vector<CellRun> swin_plan_runs(const int* attributes, int count) {
+    std::vector<CellRun> runs;
     for (int c = 0; c < count; ++c) {
         if (runs.empty() || runs.back().attribute != attributes[c])
             runs.push_back({c, 1, attributes[c]});
@@ -183,8 +183,8 @@ std::vector<Run> swin_plan_runs(const int* attributes, int count) {
 
 // ---- painting ----------------------------------------------------------------------------------
 
-int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column,
-                   int last_column, int cell_width, int text_height, int leading) {
+int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
+                   int cell_width, int text_height, int leading) {
     dc.select_pen(stock_null_pen());
     dc.set_bk_mode(BkMode::transparent);
     dc.set_text_align(TA_LEFT | TA_TOP);
@@ -216,15 +216,15 @@ int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_colum
         for (int c = 0; c < count; ++c)
             attributes[static_cast<std::size_t>(c)] = clr_cell_attribute(values[c]);
         int y = pitch * (row - 1);
-        for (const Run& run : swin_plan_runs(attributes.data(), count)) {
+        for (const CellRun& run : swin_plan_runs(attributes.data(), count)) {
             CLR_SETDC(dc, run.attribute);
             int x0 = cell_width * run.start, x1 = cell_width * (run.start + run.length);
             // Without a pen the interior stops one pixel short: the fill is [x0, x1) by
             // [y + 1, y + pitch + 1).
             dc.rectangle({x0, y + 1, x1 + 1, y + pitch + 2});
-            dc.text_out(x0, y + leading,
-                        std::string_view(chars.data() + run.start,
-                                         static_cast<std::size_t>(run.length)));
+            dc.text_out(
+                x0, y + leading,
+                std::string_view(chars.data() + run.start, static_cast<std::size_t>(run.length)));
         }
     }
     return 1;
@@ -755,7 +755,8 @@ int SWIN_SETUP(InstanceHandle, InstanceHandle previous) {
                              ClassBackground::of(SysColor::button_face)}))
             return 0;
     }
-    g.window = create_mdi_window(HCLIENTWND, kWindowClass, "Alignment", WS_CLIPCHILDREN, 0, 0, 0, 0);
+    g.window =
+        create_mdi_window(HCLIENTWND, kWindowClass, "Alignment", WS_CLIPCHILDREN, 0, 0, 0, 0);
     if (g.window == Window::none) return 0;
     const unsigned pane = WS_CHILD | WS_VISIBLE | WS_BORDER;
     g.ruler = create_window(kRulerClass, "", pane, 0, 0, 0, 0, g.window, kRulerId, Menu::none);

@@ -93,12 +93,12 @@ CellBox swin_rubber_cells(const SwinMetrics& m, int hpos, int vpos, platform::Po
 // ---- paint planning (pure) ----------------------------------------------------------------
 
 // A run of cells of one attribute: cells [start, start + length) of the painted range.
-struct Run {
+struct CellRun {
     int start = 0, length = 0, attribute = 0;
-    bool operator==(const Run&) const = default;
+    bool operator==(const CellRun&) const = default;
 };
 // The runs of a row from the cells' attributes: one per stretch of equal attribute.
-std::vector<Run> swin_plan_runs(const int* attributes, int count);
+std::vector<CellRun> swin_plan_runs(const int* attributes, int count);
 
 // ---- the window's state ---------------------------------------------------------------------
 
@@ -129,8 +129,7 @@ void SWIN_SHUTDOWN();
 long SeqWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 long SeqDataWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 long SeqNameWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
-long SeqRulerWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam,
-                     std::intptr_t lparam);
+long SeqRulerWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 
 // Invalidates the three panes with erasing.
 void SWIN_REFRESHWIN();

@@ -27,12 +27,12 @@ TEST(ScrollStepTest, StepsAreClampedToTheRange) {
         int thumb, pos, max, expected;
     };
     const Case cases[] = {
-        {SB_LINEDOWN, 0, 0, 10, 1},       {SB_LINEUP, 0, 0, 10, 0},
-        {SB_LINEUP, 0, 5, 10, -1},        {SB_PAGEDOWN, 0, 5, 100, 40},
-        {SB_PAGEDOWN, 0, 70, 100, 30},    {SB_PAGEUP, 0, 30, 100, -30},
+        {SB_LINEDOWN, 0, 0, 10, 1},         {SB_LINEUP, 0, 0, 10, 0},
+        {SB_LINEUP, 0, 5, 10, -1},          {SB_PAGEDOWN, 0, 5, 100, 40},
+        {SB_PAGEDOWN, 0, 70, 100, 30},      {SB_PAGEUP, 0, 30, 100, -30},
         {SB_THUMBPOSITION, 17, 5, 100, 12}, {SB_THUMBPOSITION, 500, 5, 100, 95},
-        {SB_THUMBTRACK, 17, 5, 100, 0},   {SB_ENDSCROLL, 0, 5, 100, 0},
-        {SB_TOP, 0, 33, 100, -33},        {SB_BOTTOM, 0, 33, 100, 67},
+        {SB_THUMBTRACK, 17, 5, 100, 0},     {SB_ENDSCROLL, 0, 5, 100, 0},
+        {SB_TOP, 0, 33, 100, -33},          {SB_BOTTOM, 0, 33, 100, 67},
         {SB_LINEDOWN, 0, 0, 0, 0},  // nothing to scroll
     };
     for (const Case& c : cases)

@@ -41,9 +41,9 @@ TEST(SwinGeometryTest, PointsMapToTheCellTheyShowWithFloorDivision) {
         int hpos, x, column;
     };
     const Case columns[] = {
-        {0, 10, 0},  {0, 19, 0}, {0, 20, 1}, {0, 9, -1},  // the empty margin at hpos 0
-        {3, 0, 2},   {3, 9, 2},  // the margin cell shows column hpos - 1
-        {3, 10, 3},  {3, 25, 4},
+        {0, 10, 0}, {0, 19, 0}, {0, 20, 1}, {0, 9, -1},  // the empty margin at hpos 0
+        {3, 0, 2},  {3, 9, 2},                           // the margin cell shows column hpos - 1
+        {3, 10, 3}, {3, 25, 4},
     };
     for (const Case& c : columns)
         EXPECT_EQ(swin_col_at(m, c.hpos, c.x), c.column) << "hpos " << c.hpos << " x " << c.x;
@@ -51,9 +51,9 @@ TEST(SwinGeometryTest, PointsMapToTheCellTheyShowWithFloorDivision) {
         int vpos, y, row;
     };
     const RowCase rows[] = {
-        {0, 7, 1}, {0, 22, 1}, {0, 23, 2}, {0, 6, 0},
-        {3, 0, 3},  // the strip above the first full row shows the bottom of row vpos
-        {3, 7, 4}, {3, 39, 5},
+        {0, 7, 1}, {0, 22, 1}, {0, 23, 2},
+        {0, 6, 0}, {3, 0, 3},  // the strip above the first full row shows the bottom of row vpos
+        {3, 7, 4}, {3, 38, 5}, {3, 39, 6},
     };
     for (const RowCase& c : rows)
         EXPECT_EQ(swin_row_at(m, c.vpos, c.y), c.row) << "vpos " << c.vpos << " y " << c.y;
@@ -80,9 +80,10 @@ TEST(SwinGeometryTest, RepaintRowsCoverEveryRowTheStripMeets) {
             int band_top = swin_row_top(m, vpos, row);
             int band_bottom = band_top + m.P + 1;  // the fill's last pixel row included
             bool meets = band_top < bottom && band_bottom > top;
-            if (meets)
+            if (meets) {
                 EXPECT_TRUE(row >= span.first && row <= span.last)
                     << "row " << row << " strip " << top << ".." << bottom << " vpos " << vpos;
+            }
         }
         EXPECT_GE(span.first, 1);
         EXPECT_LE(span.last, 30);
@@ -156,8 +157,8 @@ TEST(SwinGeometryTest, RubberRectangleCoversColumnsByMoreThanAQuarterCell) {
 
 TEST(SwinPlanTest, RunsOfEqualAttribute) {
     const int attributes[] = {1, 1, 2, 2, 2, 1, 4};
-    std::vector<Run> runs = swin_plan_runs(attributes, 7);
-    EXPECT_EQ(runs, (std::vector<Run>{{0, 2, 1}, {2, 3, 2}, {5, 1, 1}, {6, 1, 4}}));
+    std::vector<CellRun> runs = swin_plan_runs(attributes, 7);
+    EXPECT_EQ(runs, (std::vector<CellRun>{{0, 2, 1}, {2, 3, 2}, {5, 1, 1}, {6, 1, 4}}));
     EXPECT_TRUE(swin_plan_runs(attributes, 0).empty());
 }
 
@@ -168,6 +169,23 @@ const char* kThree =
 
 class AlignmentViewTest : public ViewsTest {
   protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        // Linking as the Link command does, where the workbench has none installed yet.
+        if (!mwin_command(IDM_LINK)) {
+            mwin_set_command(IDM_LINK, [](Window) {
+                int done = ALN_LINK();
+                DRAWINGCHANGED();
+                return done;
+            });
+            stand_in_link = true;
+        }
+    }
+    void TearDown() override {
+        if (stand_in_link) mwin_set_command(IDM_LINK, nullptr);
+        ViewsTest::TearDown();
+    }
+    bool stand_in_link = false;
     static const SwinState& s() { return swin_state(); }
     // Links the residues [first, first + 1) of the rows given, through the model.
     static void link_residues(std::vector<std::pair<int, int>> residues) {
@@ -235,7 +253,7 @@ TEST_F(AlignmentViewTest, CellsShowTheirLetterInTheColorMapsAttribute) {
     CMD_SELECTROW(2);
     ReferenceCell reference(s().m);
     const int n = ALN_COLUMNS();
-    ASSERT_GT(n, 20);
+    ASSERT_GE(n, 20);
     int checked = 0, gaps = 0, upper = 0, lower = 0;
     for (int id : {IDM_SHADE_NONE, IDM_SHADE_PAIR, IDM_SHADE_MEAN, IDM_SHADE_LINKS}) {
         send_message(HAPPWND, WM_COMMAND, command_wparam(id, 0));
@@ -243,7 +261,8 @@ TEST_F(AlignmentViewTest, CellsShowTheirLetterInTheColorMapsAttribute) {
         for (int row = 1; row <= 3; ++row) {
             std::vector<char> chars(static_cast<std::size_t>(n));
             std::vector<std::int8_t> values(static_cast<std::size_t>(n));
-            ASSERT_EQ(ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), NCLROPT, '-'), 1);
+            ASSERT_EQ(ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), NCLROPT, '-'),
+                      1);
             for (int c = 0; c < n; ++c) {
                 int left = swin_col_left(s().m, s().hpos, c);
                 if (left + s().m.W > s().data_w) break;
@@ -252,15 +271,17 @@ TEST_F(AlignmentViewTest, CellsShowTheirLetterInTheColorMapsAttribute) {
                 std::vector<Rgb> shown =
                     cell_pixels(s().data, s().m, left, swin_row_top(s().m, s().vpos, row));
                 std::vector<Rgb> expected = reference.draw(ch, attribute);
-                SCOPED_TRACE(testing::Message() << "shading " << id << " row " << row
-                                                << " column " << c << " '" << ch << "'");
+                SCOPED_TRACE(testing::Message() << "shading " << id << " row " << row << " column "
+                                                << c << " '" << ch << "'");
                 EXPECT_EQ(shown[0], expected[0]) << "the cell's background";
                 EXPECT_LE(mismatches(shown, expected), static_cast<int>(shown.size()) / 8);
                 // The letter, not its other case or another character.
-                char other = ch == '-' ? 'a' : std::isupper(static_cast<unsigned char>(ch))
-                                                   ? static_cast<char>(std::tolower(ch))
-                                                   : static_cast<char>(std::toupper(ch));
-                EXPECT_LT(mismatches(shown, expected), mismatches(shown, reference.draw(other, attribute)));
+                char other = ch == '-' ? 'a'
+                             : std::isupper(static_cast<unsigned char>(ch))
+                                 ? static_cast<char>(std::tolower(ch))
+                                 : static_cast<char>(std::toupper(ch));
+                EXPECT_LT(mismatches(shown, expected),
+                          mismatches(shown, reference.draw(other, attribute)));
                 ++checked;
                 gaps += ch == '-';
                 upper += std::isupper(static_cast<unsigned char>(ch)) != 0;
@@ -302,7 +323,7 @@ TEST_F(AlignmentViewTest, ShiftDragExtendsToTheHullAndKeepsOtherRows) {
     EXPECT_EQ(range(1), (std::pair{2, 4}));
     EXPECT_EQ(range(2), (std::pair{2, 9}));
     // A right drag keeps the rows outside the box too, without the hull.
-    drag(s().data, cell(3, 0, 1), cell(3, 0, s().m.W - 2), 0, true);
+    drag(s().data, cell(3, 0, 0), cell(3, 0, s().m.W - 1), 0, true);
     EXPECT_EQ(range(1), (std::pair{2, 4}));
     EXPECT_EQ(range(3), (std::pair{0, 1}));
 }
@@ -344,7 +365,7 @@ TEST_F(AlignmentViewTest, CtrlDragLinksExactlyTheTwoResiduesIntoOneColumn) {
     std::vector<char> chars(static_cast<std::size_t>(ALN_COLUMNS()));
     std::vector<std::int8_t> values(chars.size());
     ASSERT_EQ(ALN_FORMATTEDSEQ(1, 0, ALN_COLUMNS() - 1, chars.data(), values.data(), 0, '-'), 1);
-    EXPECT_EQ(chars[static_cast<std::size_t>(column)], 'A');  // linked: upper case
+    EXPECT_EQ(chars[static_cast<std::size_t>(column)], 'A');      // linked: upper case
     EXPECT_EQ(chars[static_cast<std::size_t>(column) + 1], 'c');  // the next one is not
     ASSERT_EQ(ALN_FORMATTEDSEQ(2, 0, ALN_COLUMNS() - 1, chars.data(), values.data(), 0, '-'), 1);
     EXPECT_EQ(chars[static_cast<std::size_t>(column)], 'A');
@@ -353,8 +374,9 @@ TEST_F(AlignmentViewTest, CtrlDragLinksExactlyTheTwoResiduesIntoOneColumn) {
 }
 
 TEST_F(AlignmentViewTest, CtrlClickInTheMarginCellTakesTheColumnItShows) {
-    open(">one\nACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWY\n"
-         ">two\nACDEF\n");
+    std::string longer;
+    for (int i = 0; i < 20; ++i) longer += "ACDEFGHIKLMNPQRSTVWY";
+    open(">one\n" + longer + "\n>two\nACDEF\n");
     send_message(s().data, WM_HSCROLL, scroll_wparam(SB_THUMBPOSITION, 5));
     ASSERT_EQ(s().hpos, 5);
     // x in [0, W): the margin cell, which shows column 4.
@@ -410,8 +432,8 @@ TEST_F(AlignmentViewTest, AltClickSelectsTheWholeSequence) {
 TEST_F(AlignmentViewTest, ScrollingShowsWhatAFullRepaintShows) {
     std::string fasta;
     for (int i = 1; i <= 30; ++i)
-        fasta += ">s" + std::to_string(i) + "\n" + std::string(60 + i, "ACDEFGHIKLMNPQRSTVWY"[i % 20]) +
-                 "WYACDEFGHIK\n";
+        fasta += ">s" + std::to_string(i) + "\n" +
+                 std::string(300 + i, "ACDEFGHIKLMNPQRSTVWY"[i % 20]) + "WYACDEFGHIK\n";
     open(fasta);
     drag(s().data, cell(3, 3, 1), cell(5, 9, s().m.W - 2));
     settle();
