@@ -53,6 +53,12 @@ inline constexpr int kDatabaseRefFieldMax = 32;     // each field of a database-
 inline constexpr int kAnnoTextMax = 10000;          // anno-text of a seq-data record
 inline constexpr int kSeqFilenameMax = 100;         // filename of a seq-data record
 
+// Color maps.
+inline constexpr int kColorSlots = 32;        // colors of a color map (numbers 1..32)
+inline constexpr int kTextAttributes = 16;    // text attributes (numbers 1..16)
+inline constexpr int kThresholds = 16;        // percentage thresholds
+inline constexpr int kColorFileNameMax = 63;  // characters of the profile's COLORFILE
+
 // Text export.
 inline constexpr int kExportNameWidth = 14;  // characters of a sequence name on a line
 

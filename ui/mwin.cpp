@@ -419,6 +419,10 @@ void mwin_set_color_option(int (*get)()) {
 int frame_color_option() {
     return g_color_option ? g_color_option() : 0;
 }
+void frame_refresh_views() {
+    call(g_schematic.refresh);
+    call(g_alignment.refresh);
+}
 
 int frame_client_width() {
     return g_client_w;

@@ -113,6 +113,8 @@ inline constexpr int SHADE_LINKS = 3;  // linked columns
 // The shading option in force (SHADE_NONE .. SHADE_LINKS).
 void mwin_set_color_option(int (*get)());
 int frame_color_option();
+// Repaints every pane of the schematic and the alignment window (a new shading).
+void frame_refresh_views();
 
 // The frame's client size from its last size change.
 int frame_client_width();

@@ -25,6 +25,8 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "ui/clr.h"
+#include "ui/cwin.h"
 #include "ui/mwin.h"
 #include "ui/util.h"
 
@@ -152,6 +154,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!MWIN_SETUP(instance, previous)) return 0;
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
+    if (!CLR_SETUP(instance, previous, HCOURN, HCOURB, HCOURI, HCOURBI)) return 0;
+    if (!CWIN_SETUP(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -171,10 +175,12 @@ void SHUTDOWNAPPLICATION() {
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
     OBJ_SHUTDOWN();
+    CWIN_SHUTDOWN();
     release_display();
     SEQ_SHUTDOWN();
     BLK_SHUTDOWN();
     ALN_SHUTDOWN();
+    CLR_SHUTDOWN();
     SCR_SHUTDOWN();
     LIST_SHUTDOWN();
 }
