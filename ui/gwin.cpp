@@ -279,8 +279,13 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
 }  // namespace
 
 int GWIN_DRAWSCHEMATIC(DrawContext& dc, int first_row, int last_row, int wd, int pitch, int h) {
-    return draw_schematic(dc, first_row, last_row, std::max(1, wd), std::max(1, pitch), h,
-                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    Pen pen = dc.select_pen(stock_null_pen());
+    Brush brush = dc.select_brush(stock_white_brush());
+    int done = draw_schematic(dc, first_row, last_row, std::max(1, wd), std::max(1, pitch), h,
+                              std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    dc.select_pen(pen);
+    dc.select_brush(brush);
+    return done;
 }
 
 void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_tick, int minor_tick,
@@ -288,9 +293,10 @@ void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_t
     if (width <= 0) return;
     int n = ALN_COLUMNS();
     int k = n > 0 ? n : kEmptyRulerColumns;
-    dc.set_text_align(TA_CENTER | TA_TOP);
     RulerSteps st = gwin_ruler_steps(n, width, char_width);
     if (st.major <= 0) return;
+    dc.set_text_align(TA_CENTER | TA_TOP);
+    Pen pen = dc.select_pen(stock_black_pen());
     int end = ((k + st.major - 1) / st.major) * st.major;
     auto x_of = [&](int s) {
         return static_cast<int>((static_cast<std::int64_t>(s + 1) * width) / k);
@@ -311,6 +317,7 @@ void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_t
             dc.move_to(x, minor_tick);
             dc.line_to(x, -1);
         }
+    dc.select_pen(pen);
 }
 
 namespace {

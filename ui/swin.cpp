@@ -183,9 +183,10 @@ std::vector<CellRun> swin_plan_runs(const int* attributes, int count) {
 
 // ---- painting ----------------------------------------------------------------------------------
 
-int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
-                   int cell_width, int text_height, int leading) {
-    dc.select_pen(stock_null_pen());
+namespace {
+
+int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
+               int cell_width, int text_height, int leading) {
     dc.set_bk_mode(BkMode::transparent);
     dc.set_text_align(TA_LEFT | TA_TOP);
     first_row = std::clamp(first_row, 1, limits::kMaxRows);
@@ -228,6 +229,20 @@ int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_colum
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column,
+                   int last_column, int cell_width, int text_height, int leading) {
+    // Fills have no outline; the caller's pen and brush are put back afterwards.
+    Pen pen = dc.select_pen(stock_null_pen());
+    Brush brush = dc.select_brush(stock_white_brush());
+    int done = paint_seqs(dc, first_row, last_row, first_column, last_column, cell_width,
+                          text_height, leading);
+    dc.select_pen(pen);
+    dc.select_brush(brush);
+    return done;
 }
 
 namespace {
