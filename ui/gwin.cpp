@@ -50,19 +50,6 @@ constexpr const char* kRulerClass = "kudra_druler";
 constexpr const char* kNamesClass = "kudra_dname";
 constexpr const char* kDataClass = "kudra_ddata";
 
-int last_used_row() {
-    for (int row = limits::kMaxRows; row >= 1; --row)
-        if (ALN_SEQID(row) != 0) return row;
-    return 0;
-}
-
-Rect screen_rect_of_client(Window w) {
-    Rect c = get_client_rect(w);
-    Point tl = client_to_screen(w, {c.left, c.top});
-    Point br = client_to_screen(w, {c.right, c.bottom});
-    return {tl.x, tl.y, br.x, br.y};
-}
-
 }  // namespace
 
 const GwinState& gwin_state() {
@@ -417,8 +404,7 @@ void data_press(MouseParams mouse, bool right) {
     g.gesture.begin(PointerGesture::Kind::rubber, p, right, extend);
     draw_rubber(p);
     set_capture(g.data);
-    Rect confine = screen_rect_of_client(g.data);
-    clip_cursor(&confine);
+    confine_cursor_to(g.data);
 }
 
 void data_move(Point p) {
@@ -460,74 +446,9 @@ Rect name_outline(int row) {
     return {c.left + XCHAR / 2, top, c.right - XCHAR / 2, top + YCHAR + 1};
 }
 
-void draw_name_outline(const Rect& r) {
-    WindowContext dc(g.names);
-    dc.set_draw_mode(DrawMode::invert);
-    dc.select_pen(HDOTPEN);
-    dc.select_brush(stock_null_brush());
-    dc.set_bk_mode(BkMode::transparent);
-    dc.rectangle(r);
-}
-
-void names_press(MouseParams mouse) {
-    const Point p = mouse.point;
-    g.drag.started = false;
-    g.drag.down = false;
-    g.drag.last = p;
-    bool alt = key_down(VK_MENU);
-    bool shift = mouse.shift();
-    if (p.x > g.m.N - XCHAR) return;
-    int row = gwin_name_row_at(g.m.P, g.vpos, p.y);
-    g.drag.row = row;
-    if (ALN_SEQID(row) == 0) {
-        g.drag.row = 0;
-        CMD_SELECTROW(0);
-        return;
-    }
-    if (alt) {
-        if (shift)
-            CMD_DESELROWSEQ(row);
-        else
-            CMD_SELROWSEQ(row);
-    }
-    if (shift) {
-        CMD_SELECTROW(0);
-        return;
-    }
-    CMD_SELECTROW(row);
-    g.drag.press(p, row);
-    g.drag.set_outline(name_outline(row));
-    set_capture(g.names);
-    Rect confine = screen_rect_of_client(g.names);
-    clip_cursor(&confine);
-}
-
-void names_move(Point p) {
-    Rect old = g.drag.outline;
-    switch (g.drag.move(p, YCHAR / 2)) {
-        case NameDrag::Step::none:
-            return;
-        case NameDrag::Step::moved:
-            draw_name_outline(old);
-            [[fallthrough]];
-        case NameDrag::Step::started:
-            draw_name_outline(g.drag.outline);
-            return;
-    }
-}
-
-bool names_release(Point p) {
-    if (!g.drag.down) return false;
-    clip_cursor(nullptr);
-    release_capture();
-    if (!g.drag.release()) return false;
-    draw_name_outline(g.drag.outline);
-    int target = gwin_name_row_at(g.m.P, g.vpos, p.y);
-    if (ALN_MOVE(g.drag.row, target)) {
-        CMD_SELECTROW(target);
-        DRAWINGCHANGED();
-    }
-    return true;
+NamePane name_pane() {
+    return {g.names, [](int y) { return gwin_name_row_at(g.m.P, g.vpos, y); }, name_outline,
+            g.m.N - XCHAR};
 }
 
 // ---- scrolling ---------------------------------------------------------------------------------
@@ -550,31 +471,6 @@ void scroll_vertically(ScrollParams request) {
     update_window(g.names);
     scroll_window(g.data, 0, -step);
     set_scroll_pos(g.data, SB_VERT, g.vpos, true);
-}
-
-bool data_key(int key) {
-    switch (key) {
-        case VK_LEFT:
-            scroll_horizontally({SB_LINEUP, 0});
-            return true;
-        case VK_RIGHT:
-            scroll_horizontally({SB_LINEDOWN, 0});
-            return true;
-        case VK_UP:
-            scroll_vertically({SB_LINEUP, 0});
-            return true;
-        case VK_DOWN:
-            scroll_vertically({SB_LINEDOWN, 0});
-            return true;
-        case VK_PRIOR:
-            scroll_vertically({SB_PAGEUP, 0});
-            return true;
-        case VK_NEXT:
-            scroll_vertically({SB_PAGEDOWN, 0});
-            return true;
-        default:
-            return false;
-    }
 }
 
 // ---- the window ----------------------------------------------------------------------------
@@ -670,7 +566,9 @@ long DrwDataWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             scroll_vertically(scroll_params(wparam, lparam));
             return 0;
         case WM_KEYDOWN:
-            if (data_key(key_params(wparam, lparam).key)) return 0;
+            if (scroll_by_key(key_params(wparam, lparam).key, scroll_horizontally,
+                              scroll_vertically))
+                return 0;
             break;
         case WM_LBUTTONDOWN:
             data_press(mouse_params(wparam, lparam), false);
@@ -697,13 +595,14 @@ long DrwNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             paint_names(w);
             return 0;
         case WM_LBUTTONDOWN:
-            names_press(mouse_params(wparam, lparam));
+            name_pane_press(g.drag, name_pane(), mouse_params(wparam, lparam));
             return 0;
         case WM_MOUSEMOVE:
-            names_move(mouse_params(wparam, lparam).point);
+            name_pane_move(g.drag, name_pane(), mouse_params(wparam, lparam).point);
             return 0;
         case WM_LBUTTONUP:
-            if (names_release(mouse_params(wparam, lparam).point)) return 0;
+            if (name_pane_release(g.drag, name_pane(), mouse_params(wparam, lparam).point))
+                return 0;
             break;
         case WM_LBUTTONDBLCLK:
             // The sequence information dialog opens here once it is part of the workbench.

@@ -42,6 +42,16 @@ void document_edit_popup(platform::Menu popup);
 // the menu bar (a document window with the Shade popup becoming active).
 void document_install_menu();
 
+// The highest row number that holds a sequence, 0 when none.
+int last_used_row();
+// Confines the pointer to the window's client area (until clip_cursor(nullptr)).
+void confine_cursor_to(platform::Window w);
+// Scrolls a data pane as its scroll bars do for a key: arrows by a line, Page Up and Page
+// Down by a page (vertical), Home and End to the ends (horizontal), through the pane's two
+// scroll handlers.  False for other keys.
+using ScrollHandler = void (*)(platform::ScrollParams request);
+bool scroll_by_key(int key, ScrollHandler horizontal, ScrollHandler vertical);
+
 // ---- scrolling ----------------------------------------------------------------------------
 
 // The step of a scroll request (SB_*) at position pos with maximum max: ±line, ±page, the
@@ -107,5 +117,25 @@ struct NameDrag {
     // The button went up; whether a drag had started.  Clears down and started.
     bool release();
 };
+
+// ---- the name pane's mouse ------------------------------------------------------------------
+
+// What a window tells the shared name-pane handling: its pane, the row under a point, the
+// outline around a row's name, and the x beyond which a press is ignored.
+struct NamePane {
+    platform::Window pane = platform::Window::none;
+    int (*row_at)(int y) = nullptr;
+    platform::Rect (*outline)(int row) = nullptr;
+    int press_limit_x = 0;
+};
+// Left press: Alt selects (with Shift deselects) the whole sequence; Shift deselects the
+// row; a plain press selects the row and may start a drag.  A press on a row without a
+// sequence selects none.
+void name_pane_press(NameDrag& drag, const NamePane& pane, const platform::MouseParams& mouse);
+// Moves the dotted outline once the pointer is more than YCHAR / 2 from the press.
+void name_pane_move(NameDrag& drag, const NamePane& pane, platform::Point p);
+// Left release: after a drag the row moves to the row under the point (ALN_MOVE), which
+// becomes the selected row.  False when no drag had started (default processing).
+bool name_pane_release(NameDrag& drag, const NamePane& pane, platform::Point p);
 
 }  // namespace kudra

@@ -56,20 +56,6 @@ int floor_div(int a, int b) {
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// The highest row number that holds a sequence, 0 when none.
-int last_used_row() {
-    for (int row = limits::kMaxRows; row >= 1; --row)
-        if (ALN_SEQID(row) != 0) return row;
-    return 0;
-}
-
-Rect screen_rect_of_client(Window w) {
-    Rect c = get_client_rect(w);
-    Point tl = client_to_screen(w, {c.left, c.top});
-    Point br = client_to_screen(w, {c.right, c.bottom});
-    return {tl.x, tl.y, br.x, br.y};
-}
-
 // The rectangle whose outline passes through the box's corner points.
 Rect outline_of(const Rect& box) {
     return {box.left, box.top, box.right + 1, box.bottom + 1};
@@ -233,8 +219,8 @@ int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, i
 
 }  // namespace
 
-int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column,
-                   int last_column, int cell_width, int text_height, int leading) {
+int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
+                   int cell_width, int text_height, int leading) {
     // Fills have no outline; the caller's pen and brush are put back afterwards.
     Pen pen = dc.select_pen(stock_null_pen());
     Brush brush = dc.select_brush(stock_white_brush());
@@ -373,8 +359,7 @@ void data_press(MouseParams mouse, bool right) {
         draw_gesture(p);
     }
     set_capture(g.data);
-    Rect confine = screen_rect_of_client(g.data);
-    clip_cursor(&confine);
+    confine_cursor_to(g.data);
 }
 
 void data_move(Point p) {
@@ -424,74 +409,9 @@ Rect name_outline(int row) {
     return {c.left + XCHAR / 2, top, c.right - XCHAR / 2, top + g.m.P + 1};
 }
 
-void draw_name_outline(const Rect& r) {
-    WindowContext dc(g.names);
-    dc.set_draw_mode(DrawMode::invert);
-    dc.select_pen(HDOTPEN);
-    dc.select_brush(stock_null_brush());
-    dc.set_bk_mode(BkMode::transparent);
-    dc.rectangle(r);
-}
-
-void names_press(MouseParams mouse) {
-    const Point p = mouse.point;
-    g.drag.started = false;
-    g.drag.down = false;
-    g.drag.last = p;
-    bool alt = key_down(VK_MENU);
-    bool shift = mouse.shift();
-    if (p.x > g.m.N - XCHAR) return;
-    int row = swin_row_at(g.m, g.vpos, p.y);
-    g.drag.row = row;
-    if (ALN_SEQID(row) == 0) {
-        g.drag.row = 0;
-        CMD_SELECTROW(0);
-        return;
-    }
-    if (alt) {
-        if (shift)
-            CMD_DESELROWSEQ(row);
-        else
-            CMD_SELROWSEQ(row);
-    }
-    if (shift) {
-        CMD_SELECTROW(0);
-        return;
-    }
-    CMD_SELECTROW(row);
-    g.drag.press(p, row);
-    g.drag.set_outline(name_outline(row));
-    set_capture(g.names);
-    Rect confine = screen_rect_of_client(g.names);
-    clip_cursor(&confine);
-}
-
-void names_move(Point p) {
-    Rect old = g.drag.outline;
-    switch (g.drag.move(p, YCHAR / 2)) {
-        case NameDrag::Step::none:
-            return;
-        case NameDrag::Step::moved:
-            draw_name_outline(old);
-            [[fallthrough]];
-        case NameDrag::Step::started:
-            draw_name_outline(g.drag.outline);
-            return;
-    }
-}
-
-bool names_release(Point p) {
-    if (!g.drag.down) return false;
-    clip_cursor(nullptr);
-    release_capture();
-    if (!g.drag.release()) return false;
-    draw_name_outline(g.drag.outline);
-    int target = swin_row_at(g.m, g.vpos, p.y);
-    if (ALN_MOVE(g.drag.row, target)) {
-        CMD_SELECTROW(target);
-        DRAWINGCHANGED();
-    }
-    return true;
+NamePane name_pane() {
+    return {g.names, [](int y) { return swin_row_at(g.m, g.vpos, y); }, name_outline,
+            g.m.N - XCHAR};
 }
 
 void names_double_click() {
@@ -518,38 +438,6 @@ void scroll_vertically(ScrollParams request) {
     update_window(g.names);
     scroll_window(g.data, 0, -step * g.m.P);
     set_scroll_pos(g.data, SB_VERT, g.vpos, true);
-}
-
-// The keys of the data pane scroll it as its scroll bars do.
-bool data_key(int key) {
-    switch (key) {
-        case VK_LEFT:
-            scroll_horizontally({SB_LINEUP, 0});
-            return true;
-        case VK_RIGHT:
-            scroll_horizontally({SB_LINEDOWN, 0});
-            return true;
-        case VK_UP:
-            scroll_vertically({SB_LINEUP, 0});
-            return true;
-        case VK_DOWN:
-            scroll_vertically({SB_LINEDOWN, 0});
-            return true;
-        case VK_PRIOR:
-            scroll_vertically({SB_PAGEUP, 0});
-            return true;
-        case VK_NEXT:
-            scroll_vertically({SB_PAGEDOWN, 0});
-            return true;
-        case VK_HOME:
-            scroll_horizontally({SB_TOP, 0});
-            return true;
-        case VK_END:
-            scroll_horizontally({SB_BOTTOM, 0});
-            return true;
-        default:
-            return false;
-    }
 }
 
 // ---- the window ----------------------------------------------------------------------------
@@ -626,7 +514,9 @@ long SeqDataWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             scroll_vertically(scroll_params(wparam, lparam));
             return 0;
         case WM_KEYDOWN:
-            if (data_key(key_params(wparam, lparam).key)) return 0;
+            if (scroll_by_key(key_params(wparam, lparam).key, scroll_horizontally,
+                              scroll_vertically))
+                return 0;
             break;
         case WM_LBUTTONDOWN:
             data_press(mouse_params(wparam, lparam), false);
@@ -653,13 +543,14 @@ long SeqNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             paint_names(w);
             return 0;
         case WM_LBUTTONDOWN:
-            names_press(mouse_params(wparam, lparam));
+            name_pane_press(g.drag, name_pane(), mouse_params(wparam, lparam));
             return 0;
         case WM_MOUSEMOVE:
-            names_move(mouse_params(wparam, lparam).point);
+            name_pane_move(g.drag, name_pane(), mouse_params(wparam, lparam).point);
             return 0;
         case WM_LBUTTONUP:
-            if (names_release(mouse_params(wparam, lparam).point)) return 0;
+            if (name_pane_release(g.drag, name_pane(), mouse_params(wparam, lparam).point))
+                return 0;
             break;
         case WM_LBUTTONDBLCLK:
             if (!g.drag.started && g.drag.row > 0) names_double_click();
