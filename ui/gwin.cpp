@@ -96,7 +96,7 @@ void walk_row(const char* chars, const int* attributes, int n, char gap, Fill&& 
     for (int k = 0; k <= n; ++k) {
         bool end = k == n;
         bool is_gap = !end && chars[k] == gap;
-        bool is_linked = !end && !is_gap && std::isupper(static_cast<unsigned char>(chars[k]));
+        bool is_linked = !end && !is_gap && chars[k] >= 'A' && chars[k] <= 'Z';
         int t = end ? 0 : attributes[k];
         if (in_gap) {
             if (end || is_gap) continue;
@@ -209,54 +209,61 @@ namespace {
 
 // GWIN_DRAWSCHEMATIC drawing only what falls in drawing x [clip_left, clip_right).
 int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pitch, int h,
-                   int clip_left, int clip_right) {
+                   int clip_left, int clip_right, Rgb fill) {
     int n = ALN_COLUMNS();
     if (n == 0) return 0;
     const int thick = gwin_thick(h), thin = gwin_thin(h);
     char gap = SWIN_GETGAPCHAR();
+    int option = NCLROPT;
     std::vector<char> chars;
     std::vector<std::int8_t> values;
     std::vector<int> attributes;
+    std::vector<std::int8_t> means;  // the mean scores, once for all rows
+    std::vector<Rgb> strip;          // the fill colors of one bar, pixel by pixel
     try {
         chars.resize(static_cast<std::size_t>(n + 16));
         values.resize(static_cast<std::size_t>(n + 16));
         attributes.resize(static_cast<std::size_t>(n));
+        if (option == ALN_SHADE_MEAN) means.resize(static_cast<std::size_t>(n + 16));
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    int option = NCLROPT;
+    if (!means.empty() && !aln_column_means(0, n - 1, means.data())) means.clear();
+    const AttributeTable table;
     Brush black = stock_black_brush();
-    dc.select_pen(stock_null_pen());
     first_row = std::max(first_row, 1);
     last_row = std::min(last_row, limits::kMaxRows);
+    int strip_x = 0;  // the drawing x of strip[0]
     for (int row = first_row; row <= last_row; ++row) {
         if (ALN_SEQID(row) == 0) continue;
-        if (!ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), option, gap)) continue;
+        if (!ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), option, gap,
+                              means.empty() ? nullptr : means.data()))
+            continue;
         for (int c = 0; c < n; ++c)
-            attributes[static_cast<std::size_t>(c)] = clr_cell_attribute(values[c]);
+            attributes[static_cast<std::size_t>(c)] = table.attribute(values[c]);
         const int y = row * pitch;
-        int selected = -1;  // the attribute last put into the context
         walk_row(
             chars.data(), attributes.data(), n, gap,
-            [&](int from, int to, bool linked, int attribute) {
-                int x0 = gwin_column_x(wd, from, n), x1 = gwin_column_x(wd, to, n);
-                if (x1 <= x0 || x1 <= clip_left || x0 >= clip_right) return;
+            // A fill of [x(from), x(to)) in the color CLR_SETDC would fill with, gathered
+            // into the bar's strip (only what the clip lets through).
+            [&](int from, int to, bool, int attribute) {
+                fill = table.fill(attribute, fill);
+                int x0 = std::max(gwin_column_x(wd, from, n), clip_left);
+                int x1 = std::min(gwin_column_x(wd, to, n), clip_right);
+                if (x1 <= x0) return;
+                if (strip.empty()) strip_x = x0;
+                strip.resize(static_cast<std::size_t>(x1 - strip_x), fill);
+            },
+            // The bar's fills, [top + 1, top + height - 1) high, then its frame.
+            [&](int from, int to, bool linked) {
                 int height = linked ? thick : thin;
                 int top = y - height / 2;
-                if (attribute != selected) {
-                    CLR_SETDC(dc, attribute);
-                    dc.select_pen(stock_null_pen());
-                    selected = attribute;
-                }
-                // Without a pen the interior stops one pixel short: [x0, x1) by
-                // [top + 1, top + height - 1).
-                dc.rectangle({x0, top + 1, x1 + 1, top + height});
-            },
-            [&](int from, int to, bool linked) {
+                if (!strip.empty() && height > 2)
+                    dc.fill_columns(strip_x, top + 1, height - 2, strip.data(),
+                                    static_cast<int>(strip.size()));
+                strip.clear();
                 int x0 = gwin_column_x(wd, from, n), x1 = gwin_column_x(wd, to, n);
                 if (x1 < clip_left || x0 >= clip_right) return;
-                int height = linked ? thick : thin;
-                int top = y - height / 2;
                 dc.frame_rect({x0, top, x1 + 1, top + height}, black);
             });
     }
@@ -266,13 +273,10 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
 }  // namespace
 
 int GWIN_DRAWSCHEMATIC(DrawContext& dc, int first_row, int last_row, int wd, int pitch, int h) {
-    Pen pen = dc.select_pen(stock_null_pen());
-    Brush brush = dc.select_brush(stock_white_brush());
-    int done = draw_schematic(dc, first_row, last_row, std::max(1, wd), std::max(1, pitch), h,
-                              std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    dc.select_pen(pen);
-    dc.select_brush(brush);
-    return done;
+    Brush brush = dc.select_brush(Brush{});  // the brush in force, left selected
+    return draw_schematic(dc, first_row, last_row, std::max(1, wd), std::max(1, pitch), h,
+                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                          brush ? brush.color() : rgb(255, 255, 255));
 }
 
 void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_tick, int minor_tick,
@@ -318,7 +322,8 @@ void paint_data(Window w) {
     RowSpan rows = gwin_paint_rows(g.m.P, top, bottom);
     dc.set_origin({XCHAR - g.hpos, -g.vpos});
     if (rows.first <= rows.last)
-        draw_schematic(dc, rows.first, rows.last, g.wd, g.m.P, YCHAR, left - 1, right + 1);
+        draw_schematic(dc, rows.first, rows.last, g.wd, g.m.P, YCHAR, left - 1, right + 1,
+                       rgb(255, 255, 255));
     if (g.highlight) dc.invert_region(g.highlight);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/qt/clipboard.h"
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
+#include "ui/clr.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 
@@ -28,6 +29,16 @@ PaneLayout pane_layout(int w, int h, int n, int r, int xborder, int yborder, int
     int data_x = n - xborder, data_y = r - yborder;
     l.data = {data_x, data_y, data_x + (w - n + 2 * xborder), data_y + (h - r + 2 * yborder)};
     return l;
+}
+
+AttributeTable::AttributeTable() {
+    for (int v = 0; v < 256; ++v)
+        attribute_[v] = clr_cell_attribute(static_cast<std::int8_t>(static_cast<std::uint8_t>(v)));
+    for (int k = 0; k < kAttributes; ++k) fill_[k] = clr_fill_color(k, kKeep);
+}
+
+std::uint32_t AttributeTable::fill_outside(int attribute, std::uint32_t current) {
+    return clr_fill_color(attribute, current);
 }
 
 void document_edit_command(Window w, int id) {

@@ -10,12 +10,36 @@
 // the gestures ask for (erase the old outline, draw the new one).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/qt/gdi.h"
 #include "platform/qt/window.h"
 
 namespace kudra {
+
+// ---- shading ------------------------------------------------------------------------------
+
+// The color map's answers for one paint, taken once: the attribute of each of the 256 cell
+// values (clr_cell_attribute under the shading option in force) and the fill color each
+// attribute leaves (clr_fill_color).  The map and the option must not change while it lives.
+class AttributeTable {
+  public:
+    AttributeTable();
+    int attribute(std::int8_t value) const { return attribute_[static_cast<std::uint8_t>(value)]; }
+    // The fill after CLR_SETDC with the attribute, from the fill current before it.
+    std::uint32_t fill(int attribute, std::uint32_t current) const {
+        if (attribute < 0 || attribute >= kAttributes) return fill_outside(attribute, current);
+        return fill_[attribute] == kKeep ? current : fill_[attribute];
+    }
+
+  private:
+    static std::uint32_t fill_outside(int attribute, std::uint32_t current);
+    static constexpr int kAttributes = 17;  // 0..16; CLR_SETDC's own choice for the others
+    static constexpr std::uint32_t kKeep = 0xFF000000u;  // no color: the fill stays
+    int attribute_[256];
+    std::uint32_t fill_[kAttributes];
+};
 
 // ---- layout -----------------------------------------------------------------------------
 

@@ -172,7 +172,7 @@ std::vector<CellRun> swin_plan_runs(const int* attributes, int count) {
 namespace {
 
 int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
-               int cell_width, int text_height, int leading) {
+               int cell_width, int text_height, int leading, Rgb fill) {
     dc.set_bk_mode(BkMode::transparent);
     dc.set_text_align(TA_LEFT | TA_TOP);
     first_row = std::clamp(first_row, 1, limits::kMaxRows);
@@ -185,32 +185,49 @@ int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, i
     std::vector<char> chars;
     std::vector<std::int8_t> values;
     std::vector<int> attributes;
+    std::vector<std::int8_t> means;  // the mean scores, once for all rows
+    std::vector<Rgb> strip;
+    int option = NCLROPT;
     try {
+        strip.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(cell_width));
         chars.resize(static_cast<std::size_t>(count + 16));
         values.resize(static_cast<std::size_t>(count + 16));
         attributes.resize(static_cast<std::size_t>(count));
+        if (option == ALN_SHADE_MEAN) means.resize(static_cast<std::size_t>(count + 16));
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    int option = NCLROPT;
+    if (!means.empty() && !aln_column_means(first_column, last_column + 1, means.data()))
+        means.clear();
+    const AttributeTable table;
     int pitch = text_height + leading;
     char gap = SWIN_GETGAPCHAR();
     for (int row = first_row; row <= last_row; ++row) {
         if (ALN_SEQID(row) == 0) continue;
         if (!ALN_FORMATTEDSEQ(row, first_column, last_column + 1, chars.data(), values.data(),
-                              option, gap))
+                              option, gap, means.empty() ? nullptr : means.data()))
             continue;
         for (int c = 0; c < count; ++c)
-            attributes[static_cast<std::size_t>(c)] = clr_cell_attribute(values[c]);
+            attributes[static_cast<std::size_t>(c)] = table.attribute(values[c]);
         int y = pitch * (row - 1);
-        for (const CellRun& run : swin_plan_runs(attributes.data(), count)) {
+        std::vector<CellRun> runs = swin_plan_runs(attributes.data(), count);
+        // The runs' fills, [W m, W (m + k)) by [y + 1, y + pitch + 1), as one strip of
+        // the colors CLR_SETDC would fill with, one after the other; then their text.
+        std::size_t pixels = 0;
+        for (const CellRun& run : runs) {
+            fill = table.fill(run.attribute, fill);
+            std::size_t end = static_cast<std::size_t>(cell_width) *
+                              static_cast<std::size_t>(run.start + run.length);
+            if (strip.size() < end) strip.resize(end);
+            std::fill(strip.begin() + static_cast<std::ptrdiff_t>(pixels),
+                      strip.begin() + static_cast<std::ptrdiff_t>(end), fill);
+            pixels = end;
+        }
+        dc.fill_columns(0, y + 1, pitch, strip.data(), static_cast<int>(pixels));
+        for (const CellRun& run : runs) {
             CLR_SETDC(dc, run.attribute);
-            int x0 = cell_width * run.start, x1 = cell_width * (run.start + run.length);
-            // Without a pen the interior stops one pixel short: the fill is [x0, x1) by
-            // [y + 1, y + pitch + 1).
-            dc.rectangle({x0, y + 1, x1 + 1, y + pitch + 2});
             dc.text_out(
-                x0, y + leading,
+                cell_width * run.start, y + leading,
                 std::string_view(chars.data() + run.start, static_cast<std::size_t>(run.length)));
         }
     }
@@ -221,11 +238,11 @@ int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, i
 
 int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
                    int cell_width, int text_height, int leading) {
-    // Fills have no outline; the caller's pen and brush are put back afterwards.
+    // The caller's pen and brush are put back afterwards.
     Pen pen = dc.select_pen(stock_null_pen());
-    Brush brush = dc.select_brush(stock_white_brush());
+    Brush brush = dc.select_brush(Brush{});  // the brush in force, left selected
     int done = paint_seqs(dc, first_row, last_row, first_column, last_column, cell_width,
-                          text_height, leading);
+                          text_height, leading, brush ? brush.color() : rgb(255, 255, 255));
     dc.select_pen(pen);
     dc.select_brush(brush);
     return done;
