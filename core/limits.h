@@ -53,6 +53,10 @@ inline constexpr int kDatabaseRefFieldMax = 32;     // each field of a database-
 inline constexpr int kAnnoTextMax = 10000;          // anno-text of a seq-data record
 inline constexpr int kSeqFilenameMax = 100;         // filename of a seq-data record
 
+// FASTA import.
+inline constexpr int kFastaTextMax = 65535;  // bytes of one name, title, comment block or residue text
+inline constexpr int kFastaNoticesMax = 100;  // records over a limit named in one import's report
+
 // Text export.
 inline constexpr int kExportNameWidth = 14;  // characters of a sequence name on a line
 
