@@ -165,6 +165,9 @@ struct Record {
 class Parser {
 public:
     int run(FastaSource source);
+    // Stops the import: the record's texts released, the rest of the text only counted.
+    // this_record_left: the record being ended is counted as left.
+    void stop(FastaStop why, bool this_record_left);
 
 private:
     void take(int c);
@@ -185,7 +188,6 @@ private:
         if (state == TextState::no_memory) out_of_memory_ = true;
     }
     void end_record();
-    void stop(FastaStop why, bool this_record_left);
 
     State state_ = State::start;
     Record rec_;
@@ -378,11 +380,11 @@ int GETCHAR1() {
 int PARSEFASTA(FastaSource source) {
     g_report = FastaReport{};
     g_memory_reported = false;
-    // Without the handler (no room for it) the memory layer shows its own report of the
-    // failure that stops the import, once.
+    // When even the handler finds no memory (the memory layer has shown its report), the
+    // import stops before its first record.
     const bool holding = ERRADDHANDLER(kHandlerName, hold_memory_report) != 0;
-    g_memory_reported = false;  // the handler's own registration is not the import's
     Parser parser;
+    if (!holding) parser.stop(FastaStop::memory, false);
     const int created = parser.run(source);
     if (holding) ERRDELHANDLER(kHandlerName);
     g_memory_reported = false;
