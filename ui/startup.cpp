@@ -69,6 +69,10 @@ void install_file_read_hooks() {
     hooks.clear_workspace = [] { CLEARWORKSPACE(); };
     hooks.rebuild_block_list = [] { frame_block_list_reconstruct(); };
     hooks.show_score_title = [](const char* title) { win_printf(HWTYP, "%s", title ? title : ""); };
+    hooks.color_map_read = [] {
+        cwin_refresh();
+        frame_refresh_views();
+    };
     set_file_read_hooks(std::move(hooks));
 }
 
