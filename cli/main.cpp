@@ -4,6 +4,7 @@
 //
 // The global options are parsed here; each command is one function that declares its own
 // arguments on its subcommand and returns what runs it, and is listed once in commands().
+// The profile (KUDRA.INI) is read for the defaults and never written.
 // Exit status: 0 done, 1 the operation was refused or failed, 2 usage, 3 the input could
 // not be read.
 #include <CLI/CLI.hpp>
@@ -78,6 +79,8 @@ int run(int argc, char** argv) {
     }
 
     if (!global.profile_file.empty()) platform::set_profile_override(global.profile_file);
+    // The profile gives the defaults; a script's run never changes the user's settings.
+    platform::set_profile_read_only(true);
     platform::stderr_alert_sink().quiet = global.quiet;
 
     std::vector<CLI::App*> chosen = app.get_subcommands();

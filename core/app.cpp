@@ -92,7 +92,7 @@ void AppFatal(int code, const char* format, ...) {
     if (format) std::vsnprintf(text, sizeof text, format, ap);
     else text[0] = '\0';
     va_end(ap);
-    SysAlert(0x10, "Fatal Exit", text);
+    SysAlert(platform::BOX_ICONSTOP, "Fatal Exit", text);
     AppExit(code);
 }
 

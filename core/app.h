@@ -16,7 +16,7 @@ int AppInitialize();
 ExitProc AppSetExitProc(ExitProc proc);
 // Calls the exit procedure with the code; without one, ends the process with the code.
 void AppExit(int code);
-// Formats (512-byte buffer), shows SysAlert(0x10, "Fatal Exit", text), then AppExit(code).
+// Formats (512-byte buffer), shows SysAlert(BOX_ICONSTOP, "Fatal Exit", text), then AppExit(code).
 void AppFatal(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Copies at most 31 characters of title (nullptr clears it).
 void AppSetTitle(const char* title);
@@ -26,7 +26,7 @@ int AppGetTitle(char* buffer, int size);
 // Starts program with arguments, without a shell: the program and each blank-separated
 // word of arguments reach the process as separate words.  minimized is a request the
 // desktop may ignore.  1 when the program was started; otherwise
-// SysMessage(0x4030, "WinExec error code %d", code) and 0.
+// SysMessage(ALERT_BEEP | BOX_ICONEXCLAMATION, "WinExec error code %d", code) and 0.
 int AppLaunch(const char* program, const char* arguments, int minimized);
 // Reads a string from the private profile file named base (cut to 60 characters) + ".ini"
 // in the user's configuration directory; returns the number of characters copied.

@@ -14,9 +14,10 @@ namespace kudra {
 
 // Writes the text export of the alignment to path with line length line_length (columns
 // per group, 1 .. limits::kMaxColumns).  NERRNO is set to 0 first.  Returns 1; 0 when the
-// line length is outside that range (nothing written, NERRNO 0), when the file cannot be created (NERRNO 20: no such
-// directory, or path names a directory), when it could not be written in full (NERRNO 23;
-// an old file of that name is left as it was), or when a row cannot be read (NERRNO 17).
+// line length is outside that range (nothing written, NERRNO 0), when the file cannot be created
+// (NERRNO STR_CANNOT_OPEN: no such directory, or path names a directory), when it could not be
+// written in full (NERRNO STR_WRITE_ERROR; an old file of that name is left as it was), or when a
+// row cannot be read (NERRNO STR_NO_MEMORY).
 int export_text(const char* path, int line_length);
 
 }  // namespace kudra

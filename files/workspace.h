@@ -36,7 +36,7 @@
 // a row whose gap-seq does not hold exactly its sequence's residues, a link that names a
 // slot without a residue in its column or is not mutual, a block member naming no
 // sequence, a row of a sequence without residues, more columns than the grid allows — is
-// refused with NERRNO 22 ("Error reading
+// refused with NERRNO STR_READ_ERROR ("Error reading
 // file '%s'").  Any failed read leaves the workspace empty, never half-built.
 #pragma once
 
@@ -49,10 +49,11 @@ inline constexpr char kWorkspaceGapChar = '-';
 // NERRNO is set to 0 first.  The file is replaced whole (platform::write_file_atomic):
 // through a symbolic link, dangling or not, the file the link names is written and the
 // link stays.  Returns 1, and the workspace counts as not modified; 0 when the file cannot
-// be created (NERRNO 20: no such directory, path names a directory, or links that loop),
-// when an existing file may not be written by the user or could not be written in full
-// (NERRNO 23, "Error writing file '%s'"; the old file is left as it was), or when memory
-// for the file's text cannot be had (NERRNO 17).  On failure the workspace stays modified.
+// be created (NERRNO STR_CANNOT_OPEN: no such directory, path names a directory, or links
+// that loop), when an existing file may not be written by the user or could not be written
+// in full (NERRNO STR_WRITE_ERROR, "Error writing file '%s'"; the old file is left as it
+// was), or when memory for the file's text cannot be had (NERRNO STR_NO_MEMORY).  On
+// failure the workspace stays modified.
 int WRITEFILE(const char* path);
 
 // The three writers write into the open structured text writer (ASNW_BEGIN, files/asn1wt.h).
@@ -70,9 +71,9 @@ int ALN_WRITEASN1();
 // their field's keyword.  The version arguments are not used (the reader follows
 // ASN_VER_MAJ / ASN_VER_MIN).  Each returns 1 when its list or record was read and closed
 // with '}', 0 otherwise: at a wrong keyword or delimiter or a reading error (NERRNO left as
-// it was; a reading error has shown its own message), when memory runs out (NERRNO 17), or
-// when the contents break the model's limits (NERRNO 22).  What they restored before a
-// failure stays registered; read_workspace_body empties the workspace then.
+// it was; a reading error has shown its own message), when memory runs out (NERRNO STR_NO_MEMORY),
+// or when the contents break the model's limits (NERRNO STR_READ_ERROR).  What they restored before
+// a failure stays registered; read_workspace_body empties the workspace then.
 //
 // The sequences list: each record restored under its id (an id outside 1..32767 or in use
 // is refused), its text encoded with the current symbol set, the effective length the
@@ -85,7 +86,7 @@ int BLK_READASN1(int major, int minor);
 // The worksheet record: the rows go into their slots, the alignment object is restored
 // under the stored id, the title (cut to limits::kAlnTitleMax characters) goes into
 // SZALNTITLE.  The alignment must have no object and no rows yet (so a second worksheet is
-// refused with NERRNO 22).  Whether the rows hold their sequences is checked by
+// refused with NERRNO STR_READ_ERROR).  Whether the rows hold their sequences is checked by
 // read_workspace_body.
 int ALN_READASN1(int major, int minor);
 

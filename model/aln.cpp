@@ -16,6 +16,7 @@
 #include "core/limits.h"
 #include "core/mem.h"
 #include "core/obj.h"
+#include "core/strtab.h"
 #include "model/aln_grid.h"
 #include "model/scr.h"
 #include "model/seq.h"
@@ -331,12 +332,12 @@ int ALN_INSERT(ObjId seq) {
     if (row.links != 0) row.cells = MEMHNDNEW(static_cast<std::uint32_t>(n), Report::warning);
     if (row.links == 0 || row.cells == 0) {
         free_row(row);
-        NERRNO = 17;
+        NERRNO = STR_NO_MEMORY;
         return 0;
     }
     if (n != g_grid.columns && !aln_set_columns(n)) {
         free_row(row);
-        NERRNO = 17;
+        NERRNO = STR_NO_MEMORY;
         return 0;
     }
     int filled = 0;
@@ -346,7 +347,7 @@ int ALN_INSERT(ObjId seq) {
     }
     if (!filled) {  // the sequence has no text to read the residues from
         free_row(row);
-        NERRNO = 17;
+        NERRNO = STR_NO_MEMORY;
         return 0;
     }
     row.seq_id = seq;

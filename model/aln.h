@@ -18,7 +18,7 @@
 // column form groups whose members are all linked to each other; both arrays of a used
 // row have room for at least n entries, and entries past n are zero.
 //
-// Errors go to the shared NERRNO (17 when memory for a row cannot be had).
+// Errors go to the shared NERRNO (STR_NO_MEMORY when memory for a row cannot be had).
 #pragma once
 
 #include <cstdint>
@@ -88,8 +88,8 @@ int ALN_POSFROMCOL(int row, int c);
 // residues from column 0 on; the grid widens to the sequence's length when needed.
 // 1, or 0 when 30 rows are in use, the sequence has no residues (or is no sequence), it
 // already has a row, it is longer than the grid can be wide (nothing changes), or memory
-// runs out (NERRNO 17; the memory report has been shown).  On failure the sequence is not
-// part of the alignment and stays registered.
+// runs out (NERRNO STR_NO_MEMORY; the memory report has been shown).  On failure the sequence is
+// not part of the alignment and stays registered.
 int ALN_INSERT(ObjId seq);
 // Removes the row: clears its slot's bit in every other row, deselects it when selected,
 // disposes of its sequence, frees the row and trims trailing all-gap columns.  The other

@@ -16,6 +16,7 @@
 #include "core/list.h"
 #include "core/mem.h"
 #include "core/obj.h"
+#include "core/strtab.h"
 #include "core/strutil.h"
 #include "core/timedate.h"
 #include "model/aln.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int kMaxMembers = limits::kMaxMembers;
 constexpr int kMaxCoordinate = std::numeric_limits<std::int16_t>::max();
-constexpr int kNoMemoryText = 17;  // "Not enough memory to continue"
 
 std::uint16_t g_tag = 0;
 int g_class = 0;
@@ -542,7 +542,7 @@ ObjId blk_restore(ObjId id, const BlockRecord& record, const char* name) {
     const auto fail = [](MemHandle a, MemHandle b) {
         MEMHNDFREE(a);
         MEMHNDFREE(b);
-        NERRNO = kNoMemoryText;
+        NERRNO = STR_NO_MEMORY;
         return ObjId{0};
     };
     const MemHandle h = MEMHNDNEW(sizeof(BlockRecord), Report::warning);

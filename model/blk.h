@@ -20,8 +20,8 @@
 //
 // Every operation takes the block id first and fails (0, the block unchanged) when the id
 // is not a block of this class or its record cannot be reached.  Errors go to the shared
-// NERRNO: -1 out of memory (the memory layer has shown its report), 17 no memory for a
-// restored block, or a copy of the registry's error code.
+// NERRNO: BLK_ERR_NOMEM out of memory (the memory layer has shown its report), STR_NO_MEMORY no
+// memory for a restored block, or a copy of the registry's error code.
 #pragma once
 
 #include <cstdint>
@@ -80,14 +80,14 @@ bool blk_is_block(ObjId id);
 // for Define Block), cutoff the block's pairwise threshold.  Members whose sequence has
 // residue data at its start are included; the SP-score of those over the length is both
 // the original and the current score.  Marks the workspace modified.  m = 0 sounds the
-// warning beep and makes an empty block.  Returns the new id, or 0: NERRNO -1 when the
+// warning beep and makes an empty block.  Returns the new id, or 0: NERRNO BLK_ERR_NOMEM when the
 // record cannot be had, the registry's error code when the object cannot be made, and
 // NERRNO unchanged for arguments the record cannot hold (m outside 0..30, null arrays for
 // m > 0, a negative start or length, a block end past 32767).
 ObjId BLK_NEW(int m, const ObjId* seq_ids, const int* starts, int length, double srch_n,
               int cutoff);
 // A new block whose record and name are copies of the given block's.  The new id, or 0:
-// NERRNO -1 when a copy cannot be had, the registry's error code when the object cannot
+// NERRNO BLK_ERR_NOMEM when a copy cannot be had, the registry's error code when the object cannot
 // be made; nothing is left behind.
 ObjId BLK_CLONE(ObjId block);
 // Releases the block (its class frees record and name), copies the registry's error code
@@ -182,8 +182,8 @@ int blk_get_record(ObjId block, BlockRecord* out);
 // Recreates a block under a stored id (OBJ_RESTORE) with a copy of record, marked out of
 // date so that its current score is recomputed when first asked for, and a copy of name
 // as its name (null: unnamed).  The workspace is not marked modified.  Returns id; 0 with
-// NERRNO 17 when memory or the registry fails (nothing is left behind), and 0 with NERRNO
-// unchanged for a record of more than 30 members (a reader drops such blocks).
+// NERRNO STR_NO_MEMORY when memory or the registry fails (nothing is left behind), and 0 with
+// NERRNO unchanged for a record of more than 30 members (a reader drops such blocks).
 ObjId blk_restore(ObjId id, const BlockRecord& record, const char* name);
 
 }  // namespace kudra

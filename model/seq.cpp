@@ -13,6 +13,7 @@
 #include "core/list.h"
 #include "core/mem.h"
 #include "core/obj.h"
+#include "core/strtab.h"
 #include "core/strutil.h"
 #include "model/scr.h"
 
@@ -45,18 +46,18 @@ int get_string(ObjId id, int property, const char* fallback, char* buffer, int s
 }
 
 // The residue codes of a text: a new block of the text block's size holding the codes in
-// order; false with NERRNO 17 when the text cannot be locked or the block cannot be had.
+// order; false with NERRNO STR_NO_MEMORY when the text cannot be locked or the block cannot be had.
 bool encode_text(MemHandle text, MemHandle& residues, int& count) {
     residues = 0;
     count = 0;
     const std::uint32_t text_size = mem_size(text);
     if (!mem_valid(text)) {  // no text block: it cannot be locked
-        NERRNO = 17;
+        NERRNO = STR_NO_MEMORY;
         return false;
     }
     MemHandle codes_block = MEMHNDNEW(text_size, Report::warning);
     if (codes_block == 0) {
-        NERRNO = 17;
+        NERRNO = STR_NO_MEMORY;
         return false;
     }
     bool encoded = false;
@@ -72,7 +73,7 @@ bool encode_text(MemHandle text, MemHandle& residues, int& count) {
     if (!encoded) {
         MEMHNDFREE(codes_block);
         count = 0;
-        NERRNO = 17;
+        NERRNO = STR_NO_MEMORY;
         return false;
     }
     residues = codes_block;
@@ -202,7 +203,7 @@ int SEQ_GETDATA(ObjId id, int first, int last, std::uint8_t* buffer) {
     MemHandle text = OBJ_GETPROP(id, SEQ_PROP_TEXT);
     MemLock<const char> chars(text);
     if (!chars || !buffer) {
-        NERRNO = 17;
+        NERRNO = STR_NO_MEMORY;
         return 0;
     }
     // Last 0 reads through the last residue.  The walk never passes the length, so a
@@ -243,7 +244,7 @@ ObjId seq_restore(ObjId id, MemHandle name, MemHandle title, MemHandle text, int
         0};
     if (OBJ_RESTORE(g_class, id, values) == 0) {
         MEMHNDFREE(residues);
-        NERRNO = 17;
+        NERRNO = STR_NO_MEMORY;
         return 0;
     }
     return id;

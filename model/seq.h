@@ -13,7 +13,7 @@
 // character is no residue.  The codes of property 3 are fixed when the sequence is made;
 // SEQ_GETDATA derives them again from the text with the symbol set in force when called.
 //
-// Errors go to the shared NERRNO: 0, 17 (memory or text not available) or a copy of the
+// Errors go to the shared NERRNO: 0, STR_NO_MEMORY (memory or text not available) or a copy of the
 // registry's code.
 #pragma once
 
@@ -48,7 +48,7 @@ std::uint8_t seq_residue_code(char c);
 // Makes a sequence from a name, a title, a text and a handle for property 6 (any may be
 // 0).  The text is encoded with the current symbol set into a new residues block.  Returns
 // the new id; from then on the sequence owns the four handles.  0 when the text cannot be
-// locked or the residues block cannot be had (NERRNO 17) or the registry refuses the
+// locked or the residues block cannot be had (NERRNO STR_NO_MEMORY) or the registry refuses the
 // object (NERRNO 0, the registry's error tells why); the caller then keeps its handles.
 ObjId SEQ_NEW(MemHandle name, MemHandle title, MemHandle text, MemHandle extra);
 // Releases the sequence (its class frees name, title, text and residues), then tells the
@@ -97,7 +97,7 @@ int SEQ_RELPTR(ObjId id);
 // Writes the codes of residues first to last (counted from 1; first 0 or 1 is the first
 // residue, last 0 or past the length is the last) into buffer, derived from the text
 // with the current symbol set.  At most last - first + 1 codes (the whole length when last
-// is 0) and never more than the length are written.  1, or 0 with NERRNO 17 when the
+// is 0) and never more than the length are written.  1, or 0 with NERRNO STR_NO_MEMORY when the
 // sequence has no text.
 int SEQ_GETDATA(ObjId id, int first, int last, std::uint8_t* buffer);
 
@@ -118,8 +118,8 @@ SeqWriteProc seq_set_write_proc(SeqWriteProc proc);
 // (handles, any may be 0), encoding the text with the current symbol set as SEQ_NEW does.
 // The effective length is efflen, or the length when efflen is 0.  The id is not checked
 // for being in use.  Returns id, from then on the sequence owns the three handles; 0 with
-// NERRNO 17 when the residues block cannot be had or the registry refuses the object (the
-// caller then keeps its handles).
+// NERRNO STR_NO_MEMORY when the residues block cannot be had or the registry refuses the object
+// (the caller then keeps its handles).
 ObjId seq_restore(ObjId id, MemHandle name, MemHandle title, MemHandle text, int efflen);
 
 }  // namespace kudra

@@ -43,4 +43,15 @@ enum CommandId : int {
     IDM_FIRSTCHILD = 200,  // the first entry of the window list
 };
 
+// Positions of the popups in the menu bars "KUDRA", "DRWWND" and "BLKWND" (0-based); the
+// fifth popup is Shade in "DRWWND" and Sort in "BLKWND".
+enum MenuPosition : int {
+    MENUPOS_FILE = 0,
+    MENUPOS_EDIT = 1,
+    MENUPOS_WINDOW = 2,
+    MENUPOS_ALIGNMENT = 3,
+    MENUPOS_SHADE = 4,
+    MENUPOS_SORT = 4,
+};
+
 }  // namespace kudra

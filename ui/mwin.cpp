@@ -131,7 +131,7 @@ void paint_title(Window w) {
 }
 
 void route_command(Window w, std::uintptr_t wparam, std::intptr_t lparam) {
-    int id = loword(wparam);
+    const int id = command_params(wparam, lparam).id;
     if (frame_handles(id)) {
         switch (id) {
             case IDM_CASCADE:
@@ -196,18 +196,19 @@ long FrameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t l
         case WM_CREATE: {
             HAPPWND = w;
             ClientCreate cc;
-            cc.window_menu = get_sub_menu(HMENU1, 2);
+            cc.window_menu = get_sub_menu(HMENU1, MENUPOS_WINDOW);
             cc.first_child_id = IDM_FIRSTCHILD;
             HCLIENTWND = create_window(CLSMDI, "", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0,
                                        0, w, kClientId, Menu::none, &cc);
             update_window(HCLIENTWND);
             return 0;
         }
-        case WM_SIZE:
-            layout(loword(static_cast<std::uintptr_t>(lparam)),
-                   hiword(static_cast<std::uintptr_t>(lparam)));
+        case WM_SIZE: {
+            const SizeParams size = size_params(wparam, lparam);
+            layout(size.width, size.height);
             TITLECHANGED();
             return 0;
+        }
         case WM_PAINT:
             paint_title(w);
             return 0;
@@ -227,7 +228,7 @@ long FrameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t l
             route_command(w, wparam, lparam);
             return 0;
         case WM_INITMENUPOPUP: {
-            INITFRAMEMENU(static_cast<Menu>(static_cast<std::uint32_t>(wparam)));
+            INITFRAMEMENU(menu_popup_params(wparam, lparam).popup);
             Window active = lparam_window(send_message(HCLIENTWND, WM_MDIGETACTIVE));
             if (is_window(active)) send_message(active, WM_INITMENUPOPUP, wparam, lparam);
             return 0;
@@ -295,7 +296,7 @@ void INITFRAMEMENU(Menu popup) {
             enable(popup, id, true);
         }
         int option = frame_color_option();
-        int marked = option >= 1 && option <= 3 ? items[option] : IDM_SHADE_NONE;
+        int marked = option >= SHADE_PAIR && option <= SHADE_LINKS ? items[option] : IDM_SHADE_NONE;
         check_menu_item(popup, marked, MF_BYCOMMAND | MF_CHECKED);
     }
 }
@@ -351,7 +352,7 @@ int CMD_SELECTROW(int row) {
     if (g_alignment.select_row) g_alignment.select_row(old_row, new_row);
     if (g_schematic.select_row) g_schematic.select_row(old_row, new_row);
     // Pair-score shading is computed against the selected row.
-    if (frame_color_option() == 1 && new_row != old_row) {
+    if (frame_color_option() == SHADE_PAIR && new_row != old_row) {
         call(g_alignment.refresh);
         call(g_schematic.refresh);
     }
@@ -417,6 +418,10 @@ void mwin_set_color_option(int (*get)()) {
 }
 int frame_color_option() {
     return g_color_option ? g_color_option() : 0;
+}
+void frame_refresh_views() {
+    call(g_schematic.refresh);
+    call(g_alignment.refresh);
 }
 
 int frame_client_width() {

@@ -105,9 +105,16 @@ void mwin_set_block_list(const BlockListView& view);
 void frame_block_list_select(int line);
 void frame_block_list_reconstruct();
 
-// The shading option in force (0 none, 1 pair score, 2 mean score, 3 links).
+// The shading options of the Shade menu, in its order.
+inline constexpr int SHADE_NONE = 0;   // no shading
+inline constexpr int SHADE_PAIR = 1;   // pair score against the selected row
+inline constexpr int SHADE_MEAN = 2;   // mean pair score of the column
+inline constexpr int SHADE_LINKS = 3;  // linked columns
+// The shading option in force (SHADE_NONE .. SHADE_LINKS).
 void mwin_set_color_option(int (*get)());
 int frame_color_option();
+// Repaints every pane of the schematic and the alignment window (a new shading).
+void frame_refresh_views();
 
 // The frame's client size from its last size change.
 int frame_client_width();

@@ -25,7 +25,11 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "ui/clr.h"
+#include "ui/cwin.h"
+#include "ui/gwin.h"
 #include "ui/mwin.h"
+#include "ui/swin.h"
 #include "ui/util.h"
 
 namespace kudra {
@@ -67,6 +71,10 @@ void install_file_read_hooks() {
     hooks.clear_workspace = [] { CLEARWORKSPACE(); };
     hooks.rebuild_block_list = [] { frame_block_list_reconstruct(); };
     hooks.show_score_title = [](const char* title) { win_printf(HWTYP, "%s", title ? title : ""); };
+    hooks.color_map_read = [] {
+        cwin_refresh();
+        frame_refresh_views();
+    };
     set_file_read_hooks(std::move(hooks));
 }
 
@@ -152,6 +160,10 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!MWIN_SETUP(instance, previous)) return 0;
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
+    if (!CLR_SETUP(instance, previous, HCOURN, HCOURB, HCOURI, HCOURBI)) return 0;
+    if (!GWIN_SETUP(instance, previous)) return 0;
+    if (!SWIN_SETUP(instance, previous)) return 0;
+    if (!CWIN_SETUP(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -163,6 +175,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     UPDATECAPTION();
     UPDATENUMBER();
     send_message(HCLIENTWND, WM_MDIICONARRANGE);
+    // The schematic, the one window not minimized, is the active one.
+    send_message(HCLIENTWND, WM_MDIACTIVATE, window_wparam(gwin_state().window));
     return 1;
 }
 
@@ -171,10 +185,14 @@ void SHUTDOWNAPPLICATION() {
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
     OBJ_SHUTDOWN();
+    GWIN_SHUTDOWN();
+    SWIN_SHUTDOWN();
+    CWIN_SHUTDOWN();
     release_display();
     SEQ_SHUTDOWN();
     BLK_SHUTDOWN();
     ALN_SHUTDOWN();
+    CLR_SHUTDOWN();
     SCR_SHUTDOWN();
     LIST_SHUTDOWN();
 }

@@ -82,11 +82,9 @@ void make_mdi_area(WindowRecord& r, const void* create_param) {
         c->mdi_active = now;
         QtHandlerScope scope;
         if (before != Window::none)
-            send_message(before, WM_MDIACTIVATE, static_cast<std::uintptr_t>(before),
-                         window_lparam(now));
+            send_message(before, WM_MDIACTIVATE, window_wparam(before), window_lparam(now));
         if (record(now))
-            send_message(now, WM_MDIACTIVATE, static_cast<std::uintptr_t>(before),
-                         window_lparam(now));
+            send_message(now, WM_MDIACTIVATE, window_wparam(before), window_lparam(now));
     });
 }
 
@@ -142,7 +140,7 @@ long detail::mdiclient_proc(Window w, unsigned msg, std::uintptr_t wparam, std::
     QMdiArea* area = area_of(*r);
     switch (msg) {
         case WM_MDIACTIVATE:
-            activate(*r, static_cast<Window>(static_cast<std::uint32_t>(wparam)));
+            activate(*r, word_window(wparam));
             return 0;
         case WM_MDICASCADE:
             if (area) area->cascadeSubWindows();
@@ -156,8 +154,8 @@ long detail::mdiclient_proc(Window w, unsigned msg, std::uintptr_t wparam, std::
         case WM_MDIGETACTIVE:
             return static_cast<long>(active_child(*r));
         case WM_MDISETMENU: {
-            Menu frame_menu = static_cast<Menu>(static_cast<std::uint32_t>(wparam));
-            Menu list = static_cast<Menu>(static_cast<std::uint32_t>(lparam));
+            Menu frame_menu = word_menu(wparam);
+            Menu list = word_menu(static_cast<std::uintptr_t>(lparam));
             Window frame = r->parent;
             Menu old = get_menu(frame);
             if (frame_menu != Menu::none) set_menu(frame, frame_menu);
@@ -193,7 +191,7 @@ long def_frame_proc(Window frame, Window client, unsigned msg, std::uintptr_t wp
     switch (msg) {
         case WM_COMMAND: {
             if (!c) break;
-            int id = loword(wparam);
+            int id = command_params(wparam, lparam).id;
             int index = id - c->first_child_id;
             if (c->first_child_id > 0 && index >= 0 &&
                 index < static_cast<int>(c->mdi_children.size())) {
@@ -204,9 +202,10 @@ long def_frame_proc(Window frame, Window client, unsigned msg, std::uintptr_t wp
             return 0;
         }
         case WM_SIZE:
-            if (c)
-                move_window(client, 0, 0, loword(static_cast<std::uintptr_t>(lparam)),
-                            hiword(static_cast<std::uintptr_t>(lparam)));
+            if (c) {
+                const SizeParams size = size_params(wparam, lparam);
+                move_window(client, 0, 0, size.width, size.height);
+            }
             return 0;
         default:
             break;

@@ -104,7 +104,7 @@ void popup_about_to_show(Menu popup_handle) {
     Window owner = owner_of(*popup);
     if (owner != Window::none) {
         detail::QtHandlerScope scope;
-        send_message(owner, WM_INITMENUPOPUP, static_cast<std::uintptr_t>(popup_handle),
+        send_message(owner, WM_INITMENUPOPUP, menu_wparam(popup_handle),
                      make_lparam(popup->index, 0));
     }
     if (find_menu(popup_handle)) detail::refresh_window_list(popup_handle);
@@ -332,8 +332,7 @@ bool translate_accelerator(Window w, Accel table, const Msg& msg) {
             MenuRecord* popup = nullptr;
             if (find_item(*bar, e.id, &popup) && popup) {
                 Menu ph = popup->handle;
-                send_message(w, WM_INITMENUPOPUP, static_cast<std::uintptr_t>(ph),
-                             make_lparam(popup->index, 0));
+                send_message(w, WM_INITMENUPOPUP, menu_wparam(ph), make_lparam(popup->index, 0));
                 MenuRecord* again = find_menu(get_menu(w));
                 QAction* a = again ? find_item(*again, e.id) : nullptr;
                 if (!a || !a->isEnabled()) return true;

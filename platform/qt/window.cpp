@@ -490,6 +490,10 @@ void OuterWidget::paintEvent(QPaintEvent*) {
     WindowRecord* r = record(handle);
     if (!r) return;
     QPainter p(this);
+    if (is_control(*r)) {
+        paint_control_outer(*r, p, rect());
+        return;
+    }
     Rgb face = get_sys_color(SysColor::button_face);
     p.fillRect(rect(), QColor(rgb_red(face), rgb_green(face), rgb_blue(face)));
     if (!r->top_level && !r->mdi_child && (r->style & WS_BORDER)) {
@@ -636,11 +640,13 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
         host->setWindowTitle(qstr(title));
     }
     r.client = new ClientWidget(r.handle, r.outer);
-    if (style & WS_HSCROLL) {
+    // Edit fields and list boxes scroll with their own Qt scroll bars.
+    const bool own_bars = cls->builtin != Builtin::listbox && cls->builtin != Builtin::edit;
+    if (own_bars && (style & WS_HSCROLL)) {
         r.bars[SB_HORZ] = new QScrollBar(Qt::Horizontal, r.outer);
         r.bar_shown[SB_HORZ] = true;
     }
-    if (style & WS_VSCROLL) {
+    if (own_bars && (style & WS_VSCROLL)) {
         r.bars[SB_VERT] = new QScrollBar(Qt::Vertical, r.outer);
         r.bar_shown[SB_VERT] = true;
     }
@@ -675,14 +681,14 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
                     code = SB_BOTTOM;
                     break;
                 case QAbstractSlider::SliderMove:
-                    post_message(h, msg, make_wparam(SB_THUMBTRACK, sb->sliderPosition()), 0);
+                    post_message(h, msg, scroll_wparam(SB_THUMBTRACK, sb->sliderPosition()), 0);
                     return;
                 default:
                     return;
             }
             // The bar moves only when the window sets its position.
             sb->setSliderPosition(w->scroll[bar].pos);
-            post_message(h, msg, make_wparam(static_cast<int>(code), w->scroll[bar].pos), 0);
+            post_message(h, msg, scroll_wparam(code, w->scroll[bar].pos), 0);
         });
         QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [h, bar, msg, sb]() {
             WindowRecord* w = record(h);
@@ -690,8 +696,8 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
             int pos = sb->sliderPosition();
             QSignalBlocker block(sb);
             sb->setValue(w->scroll[bar].pos);
-            post_message(h, msg, make_wparam(SB_THUMBPOSITION, pos), 0);
-            post_message(h, msg, make_wparam(SB_ENDSCROLL, 0), 0);
+            post_message(h, msg, scroll_wparam(SB_THUMBPOSITION, pos), 0);
+            post_message(h, msg, scroll_wparam(SB_ENDSCROLL, 0), 0);
         });
     }
     WindowRecord* out = rec.get();
@@ -997,6 +1003,9 @@ bool move_window(Window w, int x, int y, int width, int height, bool) {
     QRect old = r->host->geometry();
     QRect now(x, y, std::max(0, width), std::max(0, height));
     if (r->mdi_child && (r->host->isMinimized() || r->host->isMaximized())) r->host->showNormal();
+    // A dialog the user cannot size keeps the size its procedure gives it.
+    if (r->top_level && r->cls->builtin == detail::Builtin::dialog && !(r->style & WS_THICKFRAME))
+        r->host->setFixedSize(now.size());
     r->host->setGeometry(now);
     detail::layout_tree(*r);
     if (detail::record(w) && old.topLeft() != now.topLeft())

@@ -152,6 +152,128 @@ inline Window lparam_window(std::intptr_t v) {
     return static_cast<Window>(static_cast<std::uint32_t>(v));
 }
 
+// ---- typed message parameters -------------------------------------------------------------
+// What a window procedure reads from wparam and lparam, unpacked once here so that no
+// procedure casts the message words itself.  Each *_params function takes the two words of
+// the message named in its comment and cannot fail: words that do not come from that
+// message simply unpack to meaningless values.  The packers beside them build the same
+// words, for the layer and for tests that send the messages.
+
+// WM_SIZE: the kind (SIZE_RESTORED, SIZE_MINIMIZED, SIZE_MAXIMIZED) and the new client size.
+struct SizeParams {
+    unsigned kind = SIZE_RESTORED;
+    int width = 0, height = 0;
+};
+constexpr SizeParams size_params(std::uintptr_t wparam, std::intptr_t lparam) {
+    return {static_cast<unsigned>(wparam), loword(static_cast<std::uintptr_t>(lparam)),
+            hiword(static_cast<std::uintptr_t>(lparam))};
+}
+
+// WM_MOUSEMOVE .. WM_MBUTTONDBLCLK: the point in client coordinates (signed: a captured
+// mouse may report points left of or above the window) and the MK_* flags of the buttons
+// and keys held.
+struct MouseParams {
+    Point point;
+    unsigned keys = 0;  // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON, MK_SHIFT, MK_CONTROL
+    constexpr bool shift() const { return (keys & MK_SHIFT) != 0; }
+    constexpr bool control() const { return (keys & MK_CONTROL) != 0; }
+    constexpr bool left_button() const { return (keys & MK_LBUTTON) != 0; }
+    constexpr bool right_button() const { return (keys & MK_RBUTTON) != 0; }
+};
+constexpr MouseParams mouse_params(std::uintptr_t wparam, std::intptr_t lparam) {
+    return {{lparam_x(lparam), lparam_y(lparam)}, static_cast<unsigned>(wparam & 0xFFFF)};
+}
+// Whether the message number is one of the mouse messages.
+constexpr bool is_mouse_message(unsigned msg) {
+    return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST;
+}
+
+// WM_COMMAND: the command or control id, the notification code (a control's BN_*, EN_*,
+// LBN_* code, CODE_ACCELERATOR for an accelerator, 0 for a menu item) and the control
+// that sent it (Window::none for menus and accelerators).
+struct CommandParams {
+    int id = 0;
+    unsigned code = 0;
+    Window control = Window::none;
+    constexpr bool from_accelerator() const {
+        return control == Window::none && code == CODE_ACCELERATOR;
+    }
+};
+constexpr CommandParams command_params(std::uintptr_t wparam, std::intptr_t lparam) {
+    return {loword(wparam), static_cast<unsigned>(hiword(wparam)),
+            static_cast<Window>(static_cast<std::uint32_t>(lparam))};
+}
+// The words of a WM_COMMAND message: command_wparam(id, code), window_lparam(control).
+constexpr std::uintptr_t command_wparam(int id, unsigned code) {
+    return make_wparam(id, static_cast<int>(code));
+}
+
+// WM_HSCROLL and WM_VSCROLL: the request (SB_LINEUP .. SB_ENDSCROLL) and, for
+// SB_THUMBTRACK and SB_THUMBPOSITION, the thumb's position (0 .. 65535).
+struct ScrollParams {
+    unsigned code = SB_ENDSCROLL;
+    int position = 0;
+};
+constexpr ScrollParams scroll_params(std::uintptr_t wparam, std::intptr_t /*lparam*/) {
+    return {static_cast<unsigned>(loword(wparam)), hiword(wparam)};
+}
+constexpr std::uintptr_t scroll_wparam(unsigned code, int position) {
+    return make_wparam(static_cast<int>(code), position);
+}
+
+// WM_INITMENUPOPUP: the popup about to open and its position in the menu bar.
+struct MenuPopupParams {
+    Menu popup = Menu::none;
+    int index = 0;
+};
+constexpr MenuPopupParams menu_popup_params(std::uintptr_t wparam, std::intptr_t lparam) {
+    return {static_cast<Menu>(static_cast<std::uint32_t>(wparam)),
+            loword(static_cast<std::uintptr_t>(lparam))};
+}
+// The wparam that carries a menu handle (WM_INITMENUPOPUP, WM_MDISETMENU).
+constexpr std::uintptr_t menu_wparam(Menu m) {
+    return static_cast<std::uintptr_t>(m);
+}
+// A menu handle carried in a word (WM_MDISETMENU's two menus, a WM_MDISETMENU result).
+constexpr Menu word_menu(std::uintptr_t v) {
+    return static_cast<Menu>(static_cast<std::uint32_t>(v));
+}
+// A window handle carried in wparam (WM_MDIACTIVATE sent to the MDI client: the child to
+// activate).  For lparam and for results (WM_MDIGETACTIVE) use lparam_window.
+constexpr Window word_window(std::uintptr_t v) {
+    return static_cast<Window>(static_cast<std::uint32_t>(v));
+}
+constexpr std::uintptr_t window_wparam(Window w) {
+    return static_cast<std::uintptr_t>(w);
+}
+
+// WM_MDIACTIVATE as a document window receives it: the child losing and the child
+// gaining the activation (either may be Window::none).
+struct MdiActivateParams {
+    Window deactivated = Window::none, activated = Window::none;
+};
+constexpr MdiActivateParams mdi_activate_params(std::uintptr_t wparam, std::intptr_t lparam) {
+    return {static_cast<Window>(static_cast<std::uint32_t>(wparam)),
+            static_cast<Window>(static_cast<std::uint32_t>(lparam))};
+}
+// Whether the window receiving WM_MDIACTIVATE is the one being activated.
+constexpr bool mdi_activating(Window self, std::uintptr_t wparam, std::intptr_t lparam) {
+    return mdi_activate_params(wparam, lparam).activated == self;
+}
+
+// WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP: the virtual key (VK_*) and whether the key is held
+// down and repeating.  WM_CHAR and WM_SYSCHAR: the character code (char_param).
+struct KeyParams {
+    int key = 0;
+    bool repeat = false;
+};
+constexpr KeyParams key_params(std::uintptr_t wparam, std::intptr_t lparam) {
+    return {static_cast<int>(wparam & 0xFFFF), (lparam & 0x40000000) != 0};
+}
+constexpr int char_param(std::uintptr_t wparam) {
+    return static_cast<int>(wparam & 0xFFFF);
+}
+
 // One message of the queue.
 struct Msg {
     Window window = Window::none;

@@ -11,6 +11,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -435,8 +436,16 @@ int read_profile_string(std::string_view file, std::string_view section, std::st
                     buffer, size);
 }
 
+namespace {
+std::atomic<bool> profiles_read_only{false};
+}  // namespace
+
+void set_profile_read_only(bool read_only) { profiles_read_only.store(read_only); }
+bool profile_read_only() { return profiles_read_only.load(); }
+
 bool write_profile_string(std::string_view file, std::string_view section, std::string_view key,
                           const char* value) {
+    if (profiles_read_only.load()) return false;
     if (!ini_storable(section, key, value)) return false;
     return write_value_at(profile_path(file), section, key, value);
 }

@@ -51,6 +51,12 @@ std::optional<std::string> read_profile_value(std::string_view file, std::string
 // a key that is absent writes nothing.
 bool write_profile_string(std::string_view file, std::string_view section, std::string_view key,
                           const char* value);
+// Makes every private profile of this process read-only (true) or writable again (false,
+// the default).  While read-only, write_profile_string touches no file and returns false;
+// reading is unaffected.  kudra-cli runs so: a script's read, search or conversion uses
+// the user's settings as defaults but never changes them.
+void set_profile_read_only(bool read_only);
+bool profile_read_only();
 
 // The platform profile.  For section "intl", a key the file does not give falls back to the
 // user's locale (iDate, iTime, sDate, sTime, s1159, s2359), and then to def.

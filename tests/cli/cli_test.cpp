@@ -20,8 +20,53 @@ TEST_F(CliTest, InfoOfAFastaFile) {
         "columns": 5, "blocks": 0, "score_title": "PAM 120"})"));
     CliRun text = cli("info " + data("small.pep"));
     EXPECT_NE(text.out.find("sequences: 2"), std::string::npos);
-    // The read is remembered in the profile, as the workbench does.
-    EXPECT_NE(test::read_file(dir.file("KUDRA.INI")).find("MINNUM=2"), std::string::npos);
+    // The workbench remembers the read in the profile (MINNUM); a script's run does not.
+    EXPECT_FALSE(exists("KUDRA.INI"));
+}
+
+TEST_F(CliTest, InfoOfAColorFileCountsWhatItHolds) {
+    const std::string path = std::string(KUDRA_SOURCE_DATA) + "/def256.clr";
+    CliRun r = cli("info --json " + path);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["kind"], "color");
+    EXPECT_EQ(j["colors"], 7);
+    EXPECT_EQ(j["attributes"], 5);
+    EXPECT_EQ(j["thresholds"], 4);
+    EXPECT_EQ(j["sequences"], 0);
+    CliRun text = cli("info " + path);
+    EXPECT_NE(text.out.find("kind: color\n"), std::string::npos);
+    EXPECT_NE(text.out.find("thresholds: 4\n"), std::string::npos);
+    // A refused color file is unreadable input, and the profile is not written.
+    test::write_file(dir.file("bad.clr"),
+                     "KudraColorFile ::= {\r\nversion { major 1, minor 3 },\r\nmax-rgb 0\r\n}\r\n");
+    EXPECT_EQ(cli("info " + dir.file("bad.clr")).rc, 3);
+    EXPECT_FALSE(exists("KUDRA.INI"));
+}
+
+TEST_F(CliTest, NoCommandChangesAnExistingProfile) {
+    // The user's settings, with keys the file reader would write and a comment and CR LF
+    // line ends that any rewrite would show.
+    const std::string profile =
+        "; my settings\r\n[KUDRA]\r\nMINNUM=7\r\nSCOREFILE=/elsewhere/pam250.scr\r\n"
+        "LISTSIZE=12\r\n[Other]\r\nx=1\r\n";
+    test::write_file(dir.file("KUDRA.INI"), profile);
+    const std::string scores = "--scores " + std::string(KUDRA_SOURCE_DATA) + "/pam120.scr ";
+    const std::string pep = data("small.pep");
+    const std::string runs[] = {
+        "info " + pep,
+        scores + "info " + pep,
+        "dump --json " + pep,
+        "search " + pep + " --min 2 --threshold 5 --keep all -o " + dir.file("s.kdr"),
+        scores + "convert " + pep + " -o " + dir.file("c.kdr"),
+        "info " + dir.file("c.kdr"),
+        "export " + dir.file("c.kdr") + " -o " + dir.file("c.txt"),
+    };
+    for (const std::string& args : runs) {
+        CliRun r = cli(args);
+        EXPECT_EQ(r.rc, 0) << args << ": " << r.err;
+        EXPECT_EQ(test::read_file(dir.file("KUDRA.INI")), profile) << args;
+    }
 }
 
 TEST_F(CliTest, DumpShowsTheRowsAsTheGridHoldsThem) {

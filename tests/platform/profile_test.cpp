@@ -271,6 +271,24 @@ TEST_F(ProfileFile, UnstorableWriteIsRefused) {
     EXPECT_EQ(read_file(path), "[KUDRA]\nEXPRESSION=x\n");
 }
 
+TEST_F(ProfileFile, AReadOnlyProfileIsReadButNeverWritten) {
+    write_file(path, "[KUDRA]\r\nMINNUM=3\r\n");
+    set_profile_read_only(true);
+    EXPECT_TRUE(profile_read_only());
+    EXPECT_EQ(read_profile_int(kProfileName, "KUDRA", "MINNUM", -1), 3);
+    EXPECT_FALSE(write_profile_string(kProfileName, "KUDRA", "MINNUM", "5"));
+    EXPECT_FALSE(write_profile_string(kProfileName, "KUDRA", "SCOREFILE", "x.scr"));
+    EXPECT_FALSE(write_profile_string(kProfileName, "KUDRA", "MINNUM", nullptr));
+    set_profile_override(dir.file("new/KUDRA.INI"));
+    EXPECT_FALSE(write_profile_string(kProfileName, "KUDRA", "MAXIMIZE", "1"));
+    EXPECT_FALSE(fs::exists(dir.file("new")));
+    set_profile_override(path);
+    EXPECT_EQ(read_file(path), "[KUDRA]\r\nMINNUM=3\r\n");
+    set_profile_read_only(false);
+    EXPECT_TRUE(write_profile_string(kProfileName, "KUDRA", "MINNUM", "5"));
+    EXPECT_EQ(read_file(path), "[KUDRA]\r\nMINNUM=5\r\n");
+}
+
 TEST_F(ProfileFile, IntegerValues) {
     struct Case {
         const char* text;

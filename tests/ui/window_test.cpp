@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -27,11 +28,17 @@ struct Log {
     Rgb paint_color = rgb(255, 0, 0);
     Rect paint_rect{2, 2, 6, 6};
     bool shift = false;  // key_down(VK_SHIFT) while handling WM_USER + 5
+    std::uintptr_t size_wparam = 0;  // the words of the last WM_SIZE
+    std::intptr_t size_lparam = 0;
 };
 Log g_log;
 
 long logging_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     g_log.messages.push_back({w, msg});
+    if (msg == WM_SIZE) {
+        g_log.size_wparam = wparam;
+        g_log.size_lparam = lparam;
+    }
     if (msg == WM_USER + 5) g_log.shift = key_down(VK_SHIFT);
     if (msg == WM_PAINT) {
         PaintContext dc(w);
@@ -228,9 +235,10 @@ TEST_F(LayerTest, MouseInputIsQueuedWithCaptureAndConfinement) {
     ASSERT_TRUE(peek_message(m, Window::none, WM_MOUSEFIRST, WM_MOUSELAST, true));
     EXPECT_EQ(m.window, w);
     EXPECT_EQ(m.message, WM_LBUTTONDOWN);
-    EXPECT_EQ(lparam_x(m.lparam), 8);
-    EXPECT_EQ(lparam_y(m.lparam), 9);
-    EXPECT_EQ(m.wparam & (MK_LBUTTON | MK_SHIFT), MK_LBUTTON | MK_SHIFT);
+    MouseParams mouse = mouse_params(m.wparam, m.lparam);
+    EXPECT_EQ(mouse.point, (Point{8, 9}));
+    EXPECT_TRUE(mouse.left_button() && mouse.shift());
+    EXPECT_FALSE(mouse.control() || mouse.right_button());
     dispatch_message(m);
     // While w has the capture, the other window's input is w's, in w's coordinates,
     // clamped to the confinement.
@@ -244,9 +252,17 @@ TEST_F(LayerTest, MouseInputIsQueuedWithCaptureAndConfinement) {
     QCoreApplication::sendEvent(client(other), &move);
     ASSERT_TRUE(peek_message(m, Window::none, WM_MOUSEMOVE, WM_MOUSEMOVE, true));
     EXPECT_EQ(m.window, w);
-    EXPECT_EQ(lparam_x(m.lparam), 49);
-    EXPECT_EQ(lparam_y(m.lparam), 29);
+    EXPECT_EQ(mouse_params(m.wparam, m.lparam).point, (Point{49, 29}));
     clip_cursor(nullptr);
+    // Unconfined, a captured mouse left of and above the window reports negative points.
+    QPoint outside(-7, -3);
+    QMouseEvent away(QEvent::MouseMove, QPointF(outside), client(w)->mapToGlobal(QPointF(outside)),
+                     Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(client(w), &away);
+    ASSERT_TRUE(peek_message(m, Window::none, WM_MOUSEMOVE, WM_MOUSEMOVE, true));
+    mouse = mouse_params(m.wparam, m.lparam);
+    EXPECT_EQ(mouse.point, (Point{-7, -3}));
+    EXPECT_TRUE(mouse.control() && mouse.left_button());
     release_capture();
     EXPECT_EQ(get_capture(), Window::none);
     // A double click reaches a class that asks for them as such.
@@ -280,6 +296,68 @@ TEST_F(LayerTest, KeysAreQueuedAndTranslated) {
     shifted.keys = 0;
     dispatch_message(shifted);
     EXPECT_FALSE(g_log.shift);
+}
+
+TEST_F(LayerTest, SizeAndScrollMessagesUnpackToWhatHappened) {
+    Window w = create_window("test_log", "", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100,
+                             Window::none, 0, Menu::none);
+    pump();
+    set_scroll_range(w, SB_VERT, 0, 50, false);
+    int extent = get_system_metric(SystemMetric::vscroll_x);
+    move_window(w, 0, 0, 150, 90);
+    SizeParams size = size_params(g_log.size_wparam, g_log.size_lparam);
+    EXPECT_EQ(size.kind, SIZE_RESTORED);
+    EXPECT_EQ(size.width, 150 - extent);
+    EXPECT_EQ(size.height, 90);
+    // A click below the thumb asks for the next page, reporting the position in force.
+    set_scroll_pos(w, SB_VERT, 20, true);
+    QScrollBar* bar = detail::record(w)->bars[SB_VERT];
+    ASSERT_NE(bar, nullptr);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Msg m;
+    ASSERT_TRUE(peek_message(m, w, WM_VSCROLL, WM_VSCROLL, true));
+    ScrollParams scroll = scroll_params(m.wparam, m.lparam);
+    EXPECT_EQ(scroll.code, SB_PAGEDOWN);
+    EXPECT_EQ(scroll.position, 20);
+}
+
+// The packers and unpackers agree at the edges of the 16-bit words.
+TEST(MessageParams, RoundTripAtTheEdges) {
+    struct Case {
+        int x, y;
+    };
+    for (Case c : {Case{0, 0}, Case{-1, -1}, Case{32767, -32768}, Case{-300, 8191}}) {
+        MouseParams p = mouse_params(MK_RBUTTON | MK_CONTROL, make_lparam(c.x, c.y));
+        EXPECT_EQ(p.point, (Point{c.x, c.y}));
+        EXPECT_TRUE(p.right_button() && p.control());
+        EXPECT_FALSE(p.left_button() || p.shift());
+    }
+    for (int position : {0, 1, 8191, 32767, 65535}) {
+        ScrollParams s = scroll_params(scroll_wparam(SB_THUMBTRACK, position), 0);
+        EXPECT_EQ(s.code, SB_THUMBTRACK);
+        EXPECT_EQ(s.position, position);
+    }
+    SizeParams size = size_params(SIZE_MAXIMIZED, make_lparam(65535, 1));
+    EXPECT_EQ(size.kind, SIZE_MAXIMIZED);
+    EXPECT_EQ(size.width, 65535);  // sizes are not signed
+    EXPECT_EQ(size.height, 1);
+    CommandParams accel = command_params(command_wparam(165, CODE_ACCELERATOR), 0);
+    EXPECT_EQ(accel.id, 165);
+    EXPECT_TRUE(accel.from_accelerator());
+    EXPECT_FALSE(command_params(command_wparam(165, 0), 0).from_accelerator());
+    MenuPopupParams popup =
+        menu_popup_params(menu_wparam(static_cast<Menu>(77)), make_lparam(4, 0));
+    EXPECT_EQ(popup.popup, static_cast<Menu>(77));
+    EXPECT_EQ(popup.index, 4);
+    Window a = static_cast<Window>(5), b = static_cast<Window>(9);
+    MdiActivateParams act = mdi_activate_params(window_wparam(a), window_lparam(b));
+    EXPECT_EQ(act.deactivated, a);
+    EXPECT_EQ(act.activated, b);
+    EXPECT_TRUE(mdi_activating(b, window_wparam(a), window_lparam(b)));
+    EXPECT_FALSE(mdi_activating(a, window_wparam(a), window_lparam(b)));
+    KeyParams key = key_params(VK_LEFT, 0x40000000);
+    EXPECT_EQ(key.key, VK_LEFT);
+    EXPECT_TRUE(key.repeat);
 }
 
 TEST_F(LayerTest, EmptyScrollRangeRemovesTheBar) {
@@ -354,12 +432,17 @@ TEST_F(LayerTest, ControlsNotifyTheirParent) {
     EXPECT_EQ(get_window_text(edit), "abc");
     Msg m;
     ASSERT_TRUE(peek_message(m, w, WM_COMMAND, WM_COMMAND, true));
-    EXPECT_EQ(loword(m.wparam), 100);
-    EXPECT_EQ(hiword(m.wparam), static_cast<int>(EN_CHANGE));
+    CommandParams cmd = command_params(m.wparam, m.lparam);
+    EXPECT_EQ(cmd.id, 100);
+    EXPECT_EQ(cmd.code, EN_CHANGE);
+    EXPECT_EQ(cmd.control, edit);
+    EXPECT_FALSE(cmd.from_accelerator());
     // A plain check box is checked only by its owner.
     static_cast<QAbstractButton*>(detail::record(box)->native.data())->click();
     ASSERT_TRUE(peek_message(m, w, WM_COMMAND, WM_COMMAND, true));
-    EXPECT_EQ(hiword(m.wparam), static_cast<int>(BN_CLICKED));
+    cmd = command_params(m.wparam, m.lparam);
+    EXPECT_EQ(cmd.code, BN_CLICKED);
+    EXPECT_EQ(cmd.control, box);
     EXPECT_EQ(send_message(box, BM_GETCHECK), 0);
     send_message(box, BM_SETCHECK, 1);
     EXPECT_EQ(send_message(box, BM_GETCHECK), 1);
