@@ -23,6 +23,7 @@
 #include "core/obj.h"
 #include "files/export.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "files/workspace.h"
 #include "model/aln.h"
 #include "model/blk.h"
@@ -100,9 +101,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_text = fuzz::scratch_path("workspace", ".txt");
     platform::set_profile_override(fuzz::scratch_path("workspace", ".ini"));
     install_alphabet();
-    if (!LIST_SETUP(0, 64001) || !OBJ_SETUP(0, 0, 64002, 10) || !SEQ_SETUP(0, 0, 64003) ||
-        !ALN_SETUP(0, 0, 64004) || !BLK_SETUP(0, 0, 64005) || !ALN_RESET())
-        std::abort();
+    if (!core_setup(0, 0) || !ALN_RESET()) std::abort();
     g_handles = memtest::live_handles();
     return 0;
 }
