@@ -6,5 +6,7 @@ namespace kudra {
 
 // Registers every resource with the windowing layer; 0 when an icon cannot be decoded.
 int register_resources();
+// The block editor's and the significance options' dialog templates (dlg_blocks.cpp).
+void register_block_dialogs();
 
 }  // namespace kudra

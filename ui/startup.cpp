@@ -25,6 +25,8 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "ui/bedit.h"
+#include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/mwin.h"
@@ -156,6 +158,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!SCR_SETUP(instance, previous)) return 0;
     if (!CLR_SETUP(instance, previous, HCOURN, HCOURB, HCOURI, HCOURBI)) return 0;
     if (!CWIN_SETUP(instance, previous)) return 0;
+    if (!BEDIT_SETUP(instance, previous)) return 0;
+    if (!BWIN_SETUP(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -174,6 +178,8 @@ void SHUTDOWNAPPLICATION() {
     char value[16];
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
+    BWIN_SHUTDOWN();
+    BEDIT_SHUTDOWN();
     OBJ_SHUTDOWN();
     CWIN_SHUTDOWN();
     release_display();
