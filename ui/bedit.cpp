@@ -257,7 +257,10 @@ void on_signif(Window dlg) {
 
 void on_ok(Window dlg) {
     if (!read_threshold(dlg)) return;
-    bedit_apply(*g.session, get_dlg_item_text(dlg, IDC_BE_NAME));
+    const std::string name = get_dlg_item_text(dlg, IDC_BE_NAME);
+    // The field's change notification may still be queued behind the click.
+    if (name != g.session->name) g.session->name_changed = true;
+    bedit_apply(*g.session, name);
     end_dialog(dlg, 1);
 }
 

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/limits.h"
 #include "model/aln.h"
@@ -342,10 +344,22 @@ BlockSortSettings bwin_clamp_settings(int key, int direction) {
     return s;
 }
 
+namespace {
+// A profile value that is a whole number, else the default.
+int profile_number(const char* key, int def) {
+    std::optional<std::string> v = read_profile_value(kProfileName, SZAPPNAME, key);
+    if (!v) return def;
+    char* end = nullptr;
+    const long n = std::strtol(v->c_str(), &end, 10);
+    if (end == v->c_str() || *end != '\0' || n < -32768 || n > 32767) return def;
+    return static_cast<int>(n);
+}
+}  // namespace
+
 BlockSortSettings bwin_load_settings() {
     const BlockSortSettings d;
-    return bwin_clamp_settings(read_profile_int(kProfileName, SZAPPNAME, kSortKeyName, d.key),
-                               read_profile_int(kProfileName, SZAPPNAME, kSortDirName, d.direction));
+    return bwin_clamp_settings(profile_number(kSortKeyName, d.key),
+                               profile_number(kSortDirName, d.direction));
 }
 
 void bwin_store_settings(const BlockSortSettings& s) {
