@@ -14,6 +14,7 @@
 #include "files/workspace.h"
 #include "model/aln.h"
 #include "model/blk.h"
+#include "model/clrmap.h"
 #include "model/seq.h"
 #include "platform/services/alert.h"
 
@@ -32,6 +33,9 @@ Session::Session() {
     ready_ = TDS_SETUP() && LIST_SETUP(0, kListTag) &&
              OBJ_SETUP(0, 0, kObjTag, kClassCapacity) && SEQ_SETUP(0, 0, kSeqTag) &&
              ALN_SETUP(0, 0, kAlnTag) && BLK_SETUP(0, 0, kBlkTag);
+    // Nothing here paints: the color map holds only what a color file read gives, so that
+    // info counts that file's colors, attributes and thresholds.
+    clr_install_map(ColorMap{});
     if (ready_) ALN_RESET();
     else say_error("Unable to initialize application");
 }

@@ -24,6 +24,9 @@ inline constexpr int kMaxColumns = 8191;
 inline constexpr int kMaxMembers = 30;
 inline constexpr int kAlnTitleMax = 95;  // characters of the alignment title SZALNTITLE
 
+// Schematic window.
+inline constexpr int kMaxDrawingWidth = 32767;  // pixels of the zoomed drawing (scroll positions are 16-bit)
+
 // Block search.
 inline constexpr int kMaxSearchedLength = 32767;  // residues of one searched range (16-bit diagonals)
 inline constexpr int kMaxSearchThreads = 8;       // worker threads of a block search

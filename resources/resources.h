@@ -1,12 +1,10 @@
-// The workbench's resources: menus, the accelerator table and icons (and the dialog
-// templates as their windows arrive), registered with the windowing layer at start-up.
+// The workbench's resources: menus, the accelerator table, icons and the dialog templates,
+// registered with the windowing layer at start-up.
 #pragma once
 
 namespace kudra {
 
 // Registers every resource with the windowing layer; 0 when an icon cannot be decoded.
 int register_resources();
-// The block editor's and the significance options' dialog templates (dlg_blocks.cpp).
-void register_block_dialogs();
 
 }  // namespace kudra

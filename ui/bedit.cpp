@@ -46,8 +46,6 @@ EditorState g;
 constexpr int kNameDisplayMax = 255;
 constexpr int kMemberLabelMax = 15;
 constexpr int kHeaderColumns[kReadoutColumns] = {0, 5, 13, 23, 37};
-constexpr const char* kBlackBarClass = "kudra_blackbar";
-constexpr const char* kGrayBarClass = "kudra_graybar";
 
 // Keeps the workspace's modified flag across an operation that should not change it.
 class KeepModified {
@@ -95,41 +93,46 @@ void show_readouts(Window dlg, bool both) {
         const std::string* texts[kReadoutColumns] = {&r.m, &r.length, &r.mp, &r.sp,
                                                      &r.significance};
         for (int c = 0; c < kReadoutColumns; ++c)
-            set_dlg_item_text(dlg, IDC_BE_READOUT + 2 * c + row, *texts[c]);
+            set_dlg_item_text(dlg, IDC_EDIT_CURRENT_M + 2 * c + row, *texts[c]);
     }
 }
 
 void label_members(Window dlg, const Rect& pane, int rh) {
     const EditSession& s = *g.session;
-    Window first = get_dlg_item(dlg, IDC_BE_MEMBER);
+    Window first = get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST);
     Rect box = is_window(first) ? rect_in_dialog(dlg, first) : Rect{0, 0, 0, rh};
     for (int i = 0; i < kMemberBoxes; ++i) {
-        Window cb = get_dlg_item(dlg, IDC_BE_MEMBER + i);
-        if (!is_window(cb)) continue;
+        Window cb = get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST + i);
         if (i >= s.m) {
-            destroy_window(cb);
+            if (is_window(cb)) destroy_window(cb);
             continue;
         }
+        // The template has sixteen; members from the 17th on get theirs here.
+        if (!is_window(cb))
+            cb = create_window(CLSBUTTON, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 0, 0,
+                               box.width(), box.height(), dlg, IDC_EDIT_MEMBER_FIRST + i,
+                               Menu::none);
+        if (!is_window(cb)) continue;
         const int y = pane.top + YBORDER + g.ch / 2 + 2 + i * rh + (rh - box.height()) / 2;
         move_window(cb, box.left, y, box.width(), box.height(), true);
         const EditMember& mem = s.members[i];
         if (mem.length <= 0) {
             set_window_text(cb, kDeletedLabel);
-            check_dlg_button(dlg, IDC_BE_MEMBER + i, false);
+            check_dlg_button(dlg, IDC_EDIT_MEMBER_FIRST + i, false);
             enable_window(cb, false);
             continue;
         }
         char name[kMemberLabelMax + 1] = "";
         SEQ_GETNAME(mem.seq, name, kMemberLabelMax);
         set_window_text(cb, name);
-        check_dlg_button(dlg, IDC_BE_MEMBER + i, (s.mask & (std::uint32_t{1} << i)) != 0);
+        check_dlg_button(dlg, IDC_EDIT_MEMBER_FIRST + i, (s.mask & (std::uint32_t{1} << i)) != 0);
     }
 }
 
 // Puts the read-outs under the header's columns (the header and the read-outs share the
 // fixed-pitch font).
 void place_readouts(Window dlg) {
-    Window header = get_dlg_item(dlg, IDC_BE_HEADER);
+    Window header = get_dlg_item(dlg, IDC_EDIT_HEADER);
     if (!is_window(header)) return;
     Rect h = rect_in_dialog(dlg, header);
     InfoContext ic;
@@ -138,7 +141,7 @@ void place_readouts(Window dlg) {
     send_message(header, WM_SETFONT, reinterpret_cast<std::uintptr_t>(&HCOURN));
     for (int row = 0; row < 2; ++row)
         for (int c = 0; c < kReadoutColumns; ++c) {
-            Window r = get_dlg_item(dlg, IDC_BE_READOUT + 2 * c + row);
+            Window r = get_dlg_item(dlg, IDC_EDIT_CURRENT_M + 2 * c + row);
             if (!is_window(r)) continue;
             Rect rr = rect_in_dialog(dlg, r);
             const int x = h.left + kHeaderColumns[c] * cw;
@@ -152,8 +155,8 @@ void place_readouts(Window dlg) {
 // dialog shrunk to the members shown.  false when the pane cannot be made.
 bool lay_out(Window dlg) {
     EditSession& s = *g.session;
-    Window placeholder = get_dlg_item(dlg, IDC_BE_PANE);
-    Window cb0 = get_dlg_item(dlg, IDC_BE_MEMBER), cb1 = get_dlg_item(dlg, IDC_BE_MEMBER + 1);
+    Window placeholder = get_dlg_item(dlg, IDC_EDIT_PANE);
+    Window cb0 = get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST), cb1 = get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST + 1);
     if (!is_window(placeholder)) return false;
     int rh = g.ch + 2;
     if (is_window(cb0) && is_window(cb1))
@@ -171,14 +174,14 @@ bool lay_out(Window dlg) {
     label_members(dlg, pane_rect, rh);
     place_readouts(dlg);
     // The header goes YCHAR + YSCROLL below the last member row.
-    Window header = get_dlg_item(dlg, IDC_BE_HEADER);
+    Window header = get_dlg_item(dlg, IDC_EDIT_HEADER);
     if (is_window(header)) {
         const int want = pane_rect.bottom + YCHAR;
         const int dy = want - rect_in_dialog(dlg, header).top;
-        for (int id : {IDC_BE_HEADER, IDC_BE_LINE, IDC_BE_CURRBAR, IDC_BE_ORIGBAR, IDC_BE_CURRLABEL,
-                       IDC_BE_ORIGLABEL, IDC_BE_OK, IDC_BE_CANCEL})
+        for (int id : {IDC_EDIT_HEADER, IDC_EDIT_SEPARATOR, IDC_EDIT_CURRENT_BAR, IDC_EDIT_ORIGINAL_BAR, IDC_EDIT_CURRENT_LABEL,
+                       IDC_EDIT_ORIGINAL_LABEL, IDC_EDIT_OK, IDC_EDIT_CANCEL})
             move_by(dlg, id, 0, dy);
-        for (int i = 0; i < 2 * kReadoutColumns; ++i) move_by(dlg, IDC_BE_READOUT + i, 0, dy);
+        for (int i = 0; i < 2 * kReadoutColumns; ++i) move_by(dlg, IDC_EDIT_CURRENT_M + i, 0, dy);
         Rect d = get_window_rect(dlg);
         move_window(dlg, d.left, d.top, d.width(), d.height() + dy, true);
     }
@@ -194,10 +197,10 @@ int on_init(Window dlg, std::intptr_t lparam) {
     assert(g.session != nullptr);
     EditSession& s = *g.session;
     show_readouts(dlg, true);
-    send_dlg_item_message(dlg, IDC_BE_NAME, EM_LIMITTEXT, kBlockNameMax);
-    set_dlg_item_text(dlg, IDC_BE_NAME, s.name);
+    send_dlg_item_message(dlg, IDC_EDIT_NAME, EM_LIMITTEXT, kBlockNameMax);
+    set_dlg_item_text(dlg, IDC_EDIT_NAME, s.name);
     s.name_changed = false;
-    set_dlg_item_int(dlg, IDC_BE_THRESHOLD, s.threshold, true);
+    set_dlg_item_int(dlg, IDC_EDIT_THRESHOLD, s.threshold, true);
     if (!lay_out(dlg) || !bseq_compute_counts(g.pane)) {
         message_beep();
         end_dialog(dlg, 0);
@@ -209,9 +212,9 @@ int on_init(Window dlg, std::intptr_t lparam) {
 bool read_threshold(Window dlg) {
     EditSession& s = *g.session;
     int value = 0;
-    if (!bedit_parse_threshold(get_dlg_item_text(dlg, IDC_BE_THRESHOLD), &value)) {
+    if (!bedit_parse_threshold(get_dlg_item_text(dlg, IDC_EDIT_THRESHOLD), &value)) {
         message_beep();
-        set_dlg_item_int(dlg, IDC_BE_THRESHOLD, s.threshold, true);
+        set_dlg_item_int(dlg, IDC_EDIT_THRESHOLD, s.threshold, true);
         return false;
     }
     if (bedit_set_threshold(s, value)) {
@@ -229,7 +232,7 @@ void on_member(Window dlg, int member) {
         message_beep();
         return;
     }
-    check_dlg_button(dlg, IDC_BE_MEMBER + member, r == 1);
+    check_dlg_button(dlg, IDC_EDIT_MEMBER_FIRST + member, r == 1);
     bseq_repaint_columns(g.pane, std::min(old_start, s.curr_start), std::max(old_end, s.curr_end));
     show_readouts(dlg, false);
 }
@@ -257,7 +260,7 @@ void on_signif(Window dlg) {
 
 void on_ok(Window dlg) {
     if (!read_threshold(dlg)) return;
-    const std::string name = get_dlg_item_text(dlg, IDC_BE_NAME);
+    const std::string name = get_dlg_item_text(dlg, IDC_EDIT_NAME);
     // The field's change notification may still be queued behind the click.
     if (name != g.session->name) g.session->name_changed = true;
     bedit_apply(*g.session, name);
@@ -266,35 +269,23 @@ void on_ok(Window dlg) {
 
 int on_command(Window dlg, std::uintptr_t wparam, std::intptr_t lparam) {
     const CommandParams cmd = command_params(wparam, lparam);
-    if (cmd.id >= IDC_BE_MEMBER && cmd.id < IDC_BE_MEMBER + kMemberBoxes) {
-        on_member(dlg, cmd.id - IDC_BE_MEMBER);
+    if (cmd.id >= IDC_EDIT_MEMBER_FIRST && cmd.id < IDC_EDIT_MEMBER_FIRST + kMemberBoxes) {
+        on_member(dlg, cmd.id - IDC_EDIT_MEMBER_FIRST);
         return 1;
     }
     switch (cmd.id) {
-        case IDC_BE_NAME:
+        case IDC_EDIT_NAME:
             if (cmd.code == EN_CHANGE)
-                g.session->name_changed = get_dlg_item_text(dlg, IDC_BE_NAME) != g.session->name;
+                g.session->name_changed = get_dlg_item_text(dlg, IDC_EDIT_NAME) != g.session->name;
             return 1;
         case IDOK: read_threshold(dlg); return 1;
-        case IDC_BE_PANE: on_edge(dlg, lparam); return 1;
-        case IDC_BE_SIGNIF: on_signif(dlg); return 1;
-        case IDC_BE_OK: on_ok(dlg); return 1;
-        case IDC_BE_CANCEL:
+        case IDC_EDIT_PANE: on_edge(dlg, lparam); return 1;
+        case IDC_EDIT_SIGNIF_OPTIONS: on_signif(dlg); return 1;
+        case IDC_EDIT_OK: on_ok(dlg); return 1;
+        case IDC_EDIT_CANCEL:
         case IDCANCEL: end_dialog(dlg, 0); return 1;
         default: return 0;
     }
-}
-
-long bar_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
-    return def_window_proc(w, msg, wparam, lparam);
-}
-
-bool register_bar(const char* name, std::uint32_t color) {
-    WindowClass cls;
-    cls.name = name;
-    cls.proc = bar_proc;
-    cls.background = ClassBackground::color(color);
-    return register_class(cls);
 }
 
 }  // namespace
@@ -527,9 +518,7 @@ int BEDIT_SETUP(InstanceHandle, InstanceHandle previous) {
         g.ch = std::max(1, tm.height);
     }
     if (!previous) {
-        if (!bseq_register(true) || !register_bar(kBlackBarClass, 0x000000) ||
-            !register_bar(kGrayBarClass, 0x808080) || !sigopt_register())
-            return 0;
+        if (!bseq_register(true) || !sigopt_register()) return 0;
     }
     mwin_set_command(IDM_USERBLOCK, CMD_USERBLOCK);
     return 1;
@@ -538,8 +527,6 @@ int BEDIT_SETUP(InstanceHandle, InstanceHandle previous) {
 void BEDIT_SHUTDOWN() {
     mwin_set_command(IDM_USERBLOCK, nullptr);
     bseq_unregister();
-    unregister_class(kBlackBarClass);
-    unregister_class(kGrayBarClass);
     sigopt_unregister();
 }
 

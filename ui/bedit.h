@@ -15,19 +15,14 @@
 #include "core/limits.h"
 #include "core/types.h"
 #include "platform/qt/window.h"
+#include "resources/dlgids.h"
 
 namespace kudra {
 
-// Control ids of the dialog "EditBlock".
-inline constexpr int IDC_BE_NAME = 200, IDC_BE_THRESHOLD = 201, IDC_BE_PANE = 208,
-                     IDC_BE_HEADER = 210, IDC_BE_LINE = 211, IDC_BE_CURRBAR = 214,
-                     IDC_BE_ORIGBAR = 215, IDC_BE_CURRLABEL = 216, IDC_BE_ORIGLABEL = 217,
-                     IDC_BE_SIGNIF = 218, IDC_BE_READOUT = 220, IDC_BE_MEMBER = 241,
-                     IDC_BE_OK = 90, IDC_BE_CANCEL = 91;
 // The read-outs: 220 + 2 * column for the current row, one more for the original row;
 // columns m, length, MP-score, SP-score, significance.
 inline constexpr int kReadoutColumns = 5;
-// One check box per member, 241 .. 270.
+// One check box per member, 241 .. 270: the template's sixteen, the rest made by the editor.
 inline constexpr int kMemberBoxes = limits::kMaxMembers;
 // The longest name the name field takes.
 inline constexpr int kBlockNameMax = 63;

@@ -186,7 +186,7 @@ void on_button_up(Window w, std::intptr_t lparam) {
     release_capture();
     const int other = g.drag.other_column;
     const int drop = g.drag.end(g.pm, g.s, mouse_params(0, lparam).point.x, g.extent);
-    send_message(get_parent(w), WM_COMMAND, command_wparam(IDC_BE_PANE, 0),
+    send_message(get_parent(w), WM_COMMAND, command_wparam(IDC_EDIT_PANE, 0),
                  make_lparam(drop, other));
     update_window(w);
 }
@@ -356,7 +356,7 @@ Window bseq_create(Window dialog, const Rect& r, EditSession* s, const PaneMetri
     g.session = s;
     g.pm = pm;
     g.pane = create_window(kPaneClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL, r.left,
-                           r.top, r.width(), r.height(), dialog, IDC_BE_PANE, Menu::none);
+                           r.top, r.width(), r.height(), dialog, IDC_EDIT_PANE, Menu::none);
     if (g.pane == Window::none) {
         g = PaneState{};
         return Window::none;

@@ -64,7 +64,7 @@ int write(DrawContext& dc, int x, int y, const Font& f, const std::string& text)
 void paint_formula(Window w) {
     PaintContext dc(w);
     if (g.dialog == Window::none) return;
-    const std::string user_text = get_dlg_item_text(g.dialog, IDC_SO_USERN);
+    const std::string user_text = get_dlg_item_text(g.dialog, IDC_SIGNIF_USER_N);
     const FormulaNumbers f = sigopt_formula(g.settings, user_text, g.members, g.included, g.score);
     if (g.settings.method < 0 || g.settings.method >= kMethods) {
         message_beep();
@@ -130,13 +130,13 @@ long SigFormulaWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intpt
 
 // The formula is drawn in a pane of its own, put where the template's frame is.
 void make_formula_pane(Window dlg) {
-    Window frame = get_dlg_item(dlg, IDC_SO_FORMULA);
+    Window frame = get_dlg_item(dlg, IDC_SIGNIF_FORMULA);
     if (!is_window(frame)) return;
     Rect r = get_window_rect(frame);
     Point tl = screen_to_client(dlg, {r.left, r.top});
     destroy_window(frame);
     g.formula = create_window(kFormulaClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, tl.x, tl.y,
-                              r.width(), r.height(), dlg, IDC_SO_FORMULA, Menu::none);
+                              r.width(), r.height(), dlg, IDC_SIGNIF_FORMULA, Menu::none);
 }
 
 int on_init(Window dlg) {
@@ -146,44 +146,44 @@ int on_init(Window dlg) {
     double srch_n = 0.0, user_n = 0.0;
     BLK_GETSIGOPTS(g.copy, &options, &srch_n, &user_n);
     g.settings = sigopt_load(options, srch_n, user_n, g.included);
-    check_radio_button(dlg, IDC_SO_VERDICT, IDC_SO_PVALUE,
-                       g.settings.pvalues ? IDC_SO_PVALUE : IDC_SO_VERDICT);
-    check_radio_button(dlg, IDC_SO_EFFECTIVE, IDC_SO_USER, IDC_SO_EFFECTIVE + g.settings.method);
-    if (srch_n == 0.0) enable_window(get_dlg_item(dlg, IDC_SO_SEARCHED), false);
+    check_radio_button(dlg, IDC_SIGNIF_VERDICT, IDC_SIGNIF_PVALUE,
+                       g.settings.pvalues ? IDC_SIGNIF_PVALUE : IDC_SIGNIF_VERDICT);
+    check_radio_button(dlg, IDC_SIGNIF_EFFECTIVE, IDC_SIGNIF_VALUE, IDC_SIGNIF_EFFECTIVE + g.settings.method);
+    if (srch_n == 0.0) enable_window(get_dlg_item(dlg, IDC_SIGNIF_SEARCHED), false);
     const int m = std::clamp(g.included, 0, limits::kMaxRows);
-    set_dlg_item_text(dlg, IDC_SO_EFFN, format("(%.3le)", EFFN[m]));
-    set_dlg_item_text(dlg, IDC_SO_ACTN, format("(%.3le)", ACTN[m]));
-    set_dlg_item_text(dlg, IDC_SO_SRCHN, format("(%.3le)", srch_n));
-    set_dlg_item_text(dlg, IDC_SO_USERN, format("%.3le", g.settings.user_n));
+    set_dlg_item_text(dlg, IDC_SIGNIF_EFFN, format("(%.3le)", EFFN[m]));
+    set_dlg_item_text(dlg, IDC_SIGNIF_ACTN, format("(%.3le)", ACTN[m]));
+    set_dlg_item_text(dlg, IDC_SIGNIF_SRCHN, format("(%.3le)", srch_n));
+    set_dlg_item_text(dlg, IDC_SIGNIF_USER_N, format("%.3le", g.settings.user_n));
     make_formula_pane(dlg);
     return 1;
 }
 
 void on_ok(Window dlg) {
     double n = 0.0;
-    if (sigopt_parse_n(get_dlg_item_text(dlg, IDC_SO_USERN), &n)) g.settings.user_n = n;
-    g.settings.pvalues = is_dlg_button_checked(dlg, IDC_SO_PVALUE);
+    if (sigopt_parse_n(get_dlg_item_text(dlg, IDC_SIGNIF_USER_N), &n)) g.settings.user_n = n;
+    g.settings.pvalues = is_dlg_button_checked(dlg, IDC_SIGNIF_PVALUE);
     BLK_SETSIGOPTS(g.copy, sigopt_options(g.settings), g.settings.user_n);
     end_dialog(dlg, 1);
 }
 
 int on_command(Window dlg, std::uintptr_t wparam, std::intptr_t lparam) {
     const CommandParams cmd = command_params(wparam, lparam);
-    if (cmd.id >= IDC_SO_EFFECTIVE && cmd.id <= IDC_SO_USER) {
-        g.settings.method = cmd.id - IDC_SO_EFFECTIVE;
-        check_radio_button(dlg, IDC_SO_EFFECTIVE, IDC_SO_USER, cmd.id);
+    if (cmd.id >= IDC_SIGNIF_EFFECTIVE && cmd.id <= IDC_SIGNIF_VALUE) {
+        g.settings.method = cmd.id - IDC_SIGNIF_EFFECTIVE;
+        check_radio_button(dlg, IDC_SIGNIF_EFFECTIVE, IDC_SIGNIF_VALUE, cmd.id);
         redraw_formula();
         return 1;
     }
     switch (cmd.id) {
-        case IDC_SO_VERDICT:
-        case IDC_SO_PVALUE: check_radio_button(dlg, IDC_SO_VERDICT, IDC_SO_PVALUE, cmd.id); return 1;
+        case IDC_SIGNIF_VERDICT:
+        case IDC_SIGNIF_PVALUE: check_radio_button(dlg, IDC_SIGNIF_VERDICT, IDC_SIGNIF_PVALUE, cmd.id); return 1;
         case IDOK: redraw_formula(); return 1;
-        case IDC_SO_USERN:
+        case IDC_SIGNIF_USER_N:
             if (cmd.code == EN_CHANGE && g.settings.method == 3) redraw_formula();
             return 1;
-        case IDC_SO_OK: on_ok(dlg); return 1;
-        case IDC_SO_CANCEL:
+        case IDC_SIGNIF_OK: on_ok(dlg); return 1;
+        case IDC_SIGNIF_CANCEL:
         case IDCANCEL: end_dialog(dlg, 0); return 1;
         default: return 0;
     }

@@ -12,14 +12,9 @@
 
 #include "core/types.h"
 #include "platform/qt/window.h"
+#include "resources/dlgids.h"
 
 namespace kudra {
-
-inline constexpr int IDC_SO_EFFECTIVE = 801, IDC_SO_ACTUAL = 802, IDC_SO_SEARCHED = 803,
-                     IDC_SO_USER = 804, IDC_SO_EFFN = 811, IDC_SO_ACTN = 812,
-                     IDC_SO_SRCHN = 813, IDC_SO_USERN = 814, IDC_SO_FORMULA = 99,
-                     IDC_SO_VERDICT = 820, IDC_SO_PVALUE = 821, IDC_SO_OK = 90,
-                     IDC_SO_CANCEL = 91;
 
 // The dialog's settings.
 struct SignifSettings {

@@ -29,7 +29,9 @@
 #include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/gwin.h"
 #include "ui/mwin.h"
+#include "ui/swin.h"
 #include "ui/util.h"
 
 namespace kudra {
@@ -71,6 +73,10 @@ void install_file_read_hooks() {
     hooks.clear_workspace = [] { CLEARWORKSPACE(); };
     hooks.rebuild_block_list = [] { frame_block_list_reconstruct(); };
     hooks.show_score_title = [](const char* title) { win_printf(HWTYP, "%s", title ? title : ""); };
+    hooks.color_map_read = [] {
+        cwin_refresh();
+        frame_refresh_views();
+    };
     set_file_read_hooks(std::move(hooks));
 }
 
@@ -157,6 +163,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
     if (!CLR_SETUP(instance, previous, HCOURN, HCOURB, HCOURI, HCOURBI)) return 0;
+    if (!GWIN_SETUP(instance, previous)) return 0;
+    if (!SWIN_SETUP(instance, previous)) return 0;
     if (!CWIN_SETUP(instance, previous)) return 0;
     if (!BEDIT_SETUP(instance, previous)) return 0;
     if (!BWIN_SETUP(instance, previous)) return 0;
@@ -171,6 +179,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     UPDATECAPTION();
     UPDATENUMBER();
     send_message(HCLIENTWND, WM_MDIICONARRANGE);
+    // The schematic, the one window not minimized, is the active one.
+    send_message(HCLIENTWND, WM_MDIACTIVATE, window_wparam(gwin_state().window));
     return 1;
 }
 
@@ -181,6 +191,8 @@ void SHUTDOWNAPPLICATION() {
     BWIN_SHUTDOWN();
     BEDIT_SHUTDOWN();
     OBJ_SHUTDOWN();
+    GWIN_SHUTDOWN();
+    SWIN_SHUTDOWN();
     CWIN_SHUTDOWN();
     release_display();
     SEQ_SHUTDOWN();

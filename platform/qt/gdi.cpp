@@ -675,4 +675,19 @@ InfoContext::InfoContext() {
     impl_->image = &impl_->scratch;
 }
 
+namespace {
+
+// A context on an image of the layer's own: the line of an owner-drawn list box.
+class ImageContext final : public DrawContext {
+  public:
+    explicit ImageContext(QImage* image) { impl_->begin(image); }
+    ~ImageContext() override { impl_->end(); }
+};
+
+}  // namespace
+
+std::unique_ptr<DrawContext> detail::make_image_context(QImage* image) {
+    return std::make_unique<ImageContext>(image);
+}
+
 }  // namespace kudra::platform

@@ -490,6 +490,10 @@ void OuterWidget::paintEvent(QPaintEvent*) {
     WindowRecord* r = record(handle);
     if (!r) return;
     QPainter p(this);
+    if (is_control(*r)) {
+        paint_control_outer(*r, p, rect());
+        return;
+    }
     Rgb face = get_sys_color(SysColor::button_face);
     p.fillRect(rect(), QColor(rgb_red(face), rgb_green(face), rgb_blue(face)));
     if (!r->top_level && !r->mdi_child && (r->style & WS_BORDER)) {
@@ -636,11 +640,13 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
         host->setWindowTitle(qstr(title));
     }
     r.client = new ClientWidget(r.handle, r.outer);
-    if (style & WS_HSCROLL) {
+    // Edit fields and list boxes scroll with their own Qt scroll bars.
+    const bool own_bars = cls->builtin != Builtin::listbox && cls->builtin != Builtin::edit;
+    if (own_bars && (style & WS_HSCROLL)) {
         r.bars[SB_HORZ] = new QScrollBar(Qt::Horizontal, r.outer);
         r.bar_shown[SB_HORZ] = true;
     }
-    if (style & WS_VSCROLL) {
+    if (own_bars && (style & WS_VSCROLL)) {
         r.bars[SB_VERT] = new QScrollBar(Qt::Vertical, r.outer);
         r.bar_shown[SB_VERT] = true;
     }
@@ -997,6 +1003,9 @@ bool move_window(Window w, int x, int y, int width, int height, bool) {
     QRect old = r->host->geometry();
     QRect now(x, y, std::max(0, width), std::max(0, height));
     if (r->mdi_child && (r->host->isMinimized() || r->host->isMaximized())) r->host->showNormal();
+    // A dialog the user cannot size keeps the size its procedure gives it.
+    if (r->top_level && r->cls->builtin == detail::Builtin::dialog && !(r->style & WS_THICKFRAME))
+        r->host->setFixedSize(now.size());
     r->host->setGeometry(now);
     detail::layout_tree(*r);
     if (detail::record(w) && old.topLeft() != now.topLeft())

@@ -524,20 +524,20 @@ TEST_F(BlocksTest, TheEditorShowsTheFullNameAndOkReadsTheThreshold) {
     when_dialog([&] {
         Window dlg = bedit_dialog();
         ASSERT_TRUE(is_window(dlg));
-        shown_name = get_dlg_item_text(dlg, IDC_BE_NAME);
-        label3 = get_window_text(get_dlg_item(dlg, IDC_BE_MEMBER + 2));
-        box3_enabled = is_window_enabled(get_dlg_item(dlg, IDC_BE_MEMBER + 2));
-        box4 = is_window(get_dlg_item(dlg, IDC_BE_MEMBER + 3));
+        shown_name = get_dlg_item_text(dlg, IDC_EDIT_NAME);
+        label3 = get_window_text(get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST + 2));
+        box3_enabled = is_window_enabled(get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST + 2));
+        box4 = is_window(get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST + 3));
         // A second editor is refused while this one is open.
         EXPECT_EQ(BLK_EDIT(HAPPWND, HAPPINST, b), 0);
-        set_dlg_item_text(dlg, IDC_BE_THRESHOLD, "0");
+        set_dlg_item_text(dlg, IDC_EDIT_THRESHOLD, "0");
         const int before = alerts().beep_count();
-        press(dlg, IDC_BE_OK);
+        press(dlg, IDC_EDIT_OK);
         beeps_on_bad_ok = alerts().beep_count() - before;
         open_after_bad_ok = bedit_dialog() == dlg;
-        EXPECT_EQ(get_dlg_item_text(dlg, IDC_BE_THRESHOLD), "25");
-        set_dlg_item_text(dlg, IDC_BE_THRESHOLD, "33");
-        press(dlg, IDC_BE_OK);
+        EXPECT_EQ(get_dlg_item_text(dlg, IDC_EDIT_THRESHOLD), "25");
+        set_dlg_item_text(dlg, IDC_EDIT_THRESHOLD, "33");
+        press(dlg, IDC_EDIT_OK);
     });
     EXPECT_EQ(BLK_EDIT(HAPPWND, HAPPINST, b), 1);
     EXPECT_EQ(shown_name, "a-name-of-forty-characters-long-enough-x");
@@ -562,7 +562,7 @@ TEST_F(BlocksTest, DraggingTheRightEdgeWithTheMouse) {
     int dropped_end = -1, clamped_end = -1;
     when_dialog([&] {
         Window dlg = bedit_dialog();
-        Window pane = get_dlg_item(dlg, IDC_BE_PANE);
+        Window pane = get_dlg_item(dlg, IDC_EDIT_PANE);
         ASSERT_TRUE(is_window(pane));
         const PaneMetrics pm = bseq_metrics(pane);
         const int s = bseq_scroll_pos(pane);
@@ -577,7 +577,7 @@ TEST_F(BlocksTest, DraggingTheRightEdgeWithTheMouse) {
         send_message(pane, WM_LBUTTONDOWN, MK_LBUTTON, make_lparam(xr2, 10));
         send_message(pane, WM_LBUTTONUP, 0, make_lparam(30000, 10));
         clamped_end = bedit_session()->curr_end;
-        press(dlg, IDC_BE_CANCEL);
+        press(dlg, IDC_EDIT_CANCEL);
     });
     EXPECT_EQ(BLK_EDIT(HAPPWND, HAPPINST, b), 0);
     EXPECT_EQ(dropped_end, ce - 5);
@@ -619,29 +619,29 @@ TEST_F(BlocksTest, SignificanceOptionsOkAndCancelOnTheWorkingCopy) {
     std::string user_text, readout_before, readout_after;
     when_dialog([&] {
         Window editor = bedit_dialog();
-        readout_before = get_dlg_item_text(editor, IDC_BE_READOUT + 8);
+        readout_before = get_dlg_item_text(editor, IDC_EDIT_CURRENT_M + 8);
         // First Cancel after changing the method, then OK with p-values and a user N.
         when_dialog([&] {
             Window dlg = sigopt_dialog();
-            press(dlg, IDC_SO_ACTUAL);
-            press(dlg, IDC_SO_CANCEL);
+            press(dlg, IDC_SIGNIF_ACTUAL);
+            press(dlg, IDC_SIGNIF_CANCEL);
         });
-        press(editor, IDC_BE_SIGNIF);
+        press(editor, IDC_EDIT_SIGNIF_OPTIONS);
         int options = -1;
         BLK_GETSIGOPTS(bedit_session()->copy, &options, nullptr, nullptr);
         EXPECT_EQ(options, 0);
         when_dialog([&] {
             Window dlg = sigopt_dialog();
-            searched_enabled = is_window_enabled(get_dlg_item(dlg, IDC_SO_SEARCHED));
-            user_text = get_dlg_item_text(dlg, IDC_SO_USERN);
-            press(dlg, IDC_SO_USER);
-            set_dlg_item_text(dlg, IDC_SO_USERN, "-4");  // refused: N stays
-            press(dlg, IDC_SO_PVALUE);
-            press(dlg, IDC_SO_OK);
+            searched_enabled = is_window_enabled(get_dlg_item(dlg, IDC_SIGNIF_SEARCHED));
+            user_text = get_dlg_item_text(dlg, IDC_SIGNIF_USER_N);
+            press(dlg, IDC_SIGNIF_VALUE);
+            set_dlg_item_text(dlg, IDC_SIGNIF_USER_N, "-4");  // refused: N stays
+            press(dlg, IDC_SIGNIF_PVALUE);
+            press(dlg, IDC_SIGNIF_OK);
         });
-        press(editor, IDC_BE_SIGNIF);
-        readout_after = get_dlg_item_text(editor, IDC_BE_READOUT + 8);
-        press(editor, IDC_BE_OK);
+        press(editor, IDC_EDIT_SIGNIF_OPTIONS);
+        readout_after = get_dlg_item_text(editor, IDC_EDIT_CURRENT_M + 8);
+        press(editor, IDC_EDIT_OK);
     });
     ASSERT_EQ(BLK_EDIT(HAPPWND, HAPPINST, b), 1);
     EXPECT_FALSE(searched_enabled);  // a block made by hand has no searched space
@@ -670,8 +670,8 @@ TEST_F(BlocksTest, DefineBlockTakesTheSelectedRanges) {
         ASSERT_NE(s, nullptr);
         for (int i = 0; i < s->m; ++i) starts.push_back(s->curr_start - s->members[i].offset);
         length = s->curr_end - s->curr_start;
-        set_dlg_item_text(bedit_dialog(), IDC_BE_NAME, "by hand");
-        press(bedit_dialog(), IDC_BE_OK);
+        set_dlg_item_text(bedit_dialog(), IDC_EDIT_NAME, "by hand");
+        press(bedit_dialog(), IDC_EDIT_OK);
     });
     EXPECT_EQ(CMD_USERBLOCK(HAPPWND), 1);
     EXPECT_EQ(starts, (std::vector<int>{10, 30, 5}));
@@ -683,7 +683,7 @@ TEST_F(BlocksTest, DefineBlockTakesTheSelectedRanges) {
     EXPECT_EQ(BLK_GETCUTOFF(BWIN_BLOCKID(1)), 25);
     // Cancel: nothing is added and nothing is left.
     ALN_SETMODIFY(0);
-    when_dialog([&] { press(bedit_dialog(), IDC_BE_CANCEL); });
+    when_dialog([&] { press(bedit_dialog(), IDC_EDIT_CANCEL); });
     EXPECT_EQ(CMD_USERBLOCK(HAPPWND), 1);
     EXPECT_EQ(BWIN_BLOCKCOUNT(), 1);
     EXPECT_EQ(OBJ_COUNT(blk_class()), 1);
