@@ -12,6 +12,7 @@
 #include "core/mem.h"
 #include "core/obj.h"
 #include "files/fasta.h"
+#include "files/modules.h"
 #include "model/aln.h"
 #include "model/scr.h"
 #include "model/seq.h"
@@ -56,10 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::set_alert_sink(&sink);
     std::snprintf(CSYMBOL, sizeof CSYMBOL, "%s", "ARNDCQEGHILKMFPSTWYVBZX");
     NSYMBOLS = 23;
-    LIST_SETUP(0, 64001);
-    OBJ_SETUP(0, 0, 64002, 10);
-    SEQ_SETUP(0, 0, 64003);
-    ALN_SETUP(0, 0, 64004);
+    if (!core_setup(0, 0)) std::abort();
     ALN_RESET();
     g_baseline_handles = memtest::live_handles();
     g_path = "/tmp/kudra-fuzz-fasta-" + std::to_string(getpid()) + ".pep";

@@ -23,6 +23,7 @@
 #include "core/obj.h"
 #include "files/export.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "files/workspace.h"
 #include "model/aln.h"
 #include "model/blk.h"
@@ -109,9 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_text = base + ".txt";
     platform::set_profile_override(base + ".ini");
     install_alphabet();
-    if (!LIST_SETUP(0, 64001) || !OBJ_SETUP(0, 0, 64002, 10) || !SEQ_SETUP(0, 0, 64003) ||
-        !ALN_SETUP(0, 0, 64004) || !BLK_SETUP(0, 0, 64005) || !ALN_RESET())
-        std::abort();
+    if (!core_setup(0, 0) || !ALN_RESET()) std::abort();
     g_handles = memtest::live_handles();
     return 0;
 }
