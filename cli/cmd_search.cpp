@@ -231,9 +231,9 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
     int count = 0;
     const int raw = result;
     result = results_finish(result, &count);
-    if (raw == 2) say_error(" Search canceled");
+    if (raw == SEARCH_CANCELED) say_error(" Search canceled");
     else if (raw < 0) say_error(" Search aborted");
-    else if (result == 0) say_error("No blocks found");
+    else if (result == SEARCH_NOTHING) say_error("No blocks found");
     if (raw >= 0)
         for (const std::string& line : search_report_lines(report, rows.rows)) say_error(line);
 

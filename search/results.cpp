@@ -200,8 +200,8 @@ int default_threshold() { return 2 * NHISCR; }
 
 int results_finish(int result, int* count) {
     int size = results_count();
-    if (result == 1 && size == 0) result = 0;
-    if (result != 1) {
+    if (result == SEARCH_FOUND && size == 0) result = SEARCH_NOTHING;
+    if (result != SEARCH_FOUND) {
         results_clear();
         size = 0;
     }

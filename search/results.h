@@ -147,6 +147,13 @@ int pattern_min_members(int minnum, int n);
 // The default pairwise threshold: twice the highest score of the current matrix (NHISCR).
 int default_threshold();
 
+// Result codes of the searches (SEARCHMSPJOIN, SEARCHREGEXP).
+inline constexpr int SEARCH_BAD_PATTERN = -2;  // the pattern cannot be compiled
+inline constexpr int SEARCH_FAILED = -1;       // the search could not run or ran out of memory
+inline constexpr int SEARCH_NOTHING = 0;       // nothing was found
+inline constexpr int SEARCH_FOUND = 1;         // blocks were made and inserted
+inline constexpr int SEARCH_CANCELED = 2;      // the user cancelled through the progress bar
+
 // What a search's result code means for the results list: the count is the list's size;
 // a result of 1 with an empty list counts as 0; on any result other than 1 the list is
 // cleared (results_clear) and the count is 0.  Returns the result as it then stands.

@@ -1,16 +1,24 @@
 // Controls, dialogs and message boxes of the windowing layer.
 //
-// Organisation: the Qt widgets of the built-in classes (made by make_native) and their
-// procedures; dialog templates, the dialog class and the modal loop; the small by-id
-// operations; message boxes.
+// Organisation: colors and groups of the controls; the Qt widgets of the built-in classes
+// (made by make_native) and their procedures; dialog templates, the dialog class, keyboard
+// navigation and the modal loop; the small by-id operations; message boxes.
+//
+// A control is a child window whose client widget holds the Qt widget of its class.  The
+// control's outer widget paints the face color (or, for group boxes and static frames, only
+// an outline), its client widget paints nothing, and the Qt widget is given the palette of
+// the system colors and fills its own background, so that what a control shows does not
+// depend on the style or theme Qt picks.
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cctype>
@@ -48,7 +56,228 @@ QListWidget* list_of(WindowRecord& r) {
     return qobject_cast<QListWidget*>(r.native.data());
 }
 
+// Whether the list box's lines hold texts (every list but an owner-drawn one without
+// LBS_HASSTRINGS).
+bool holds_strings(const WindowRecord& r) {
+    return !(r.style & LBS_OWNERDRAWFIXED) || (r.style & LBS_HASSTRINGS);
+}
+
+unsigned static_kind(const WindowRecord& r) {
+    return r.style & SS_TYPEMASK;
+}
+
+bool is_static_shape(const WindowRecord& r) {
+    unsigned k = static_kind(r);
+    return r.cls->builtin == detail::Builtin::static_text && k >= SS_BLACKRECT &&
+           k <= SS_WHITEFRAME;
+}
+
+QColor qcolor_of(SysColor c) {
+    Rgb v = get_sys_color(c);
+    return QColor(rgb_red(v), rgb_green(v), rgb_blue(v));
+}
+
+// The color of a static rectangle or frame.
+QColor shape_color(unsigned kind) {
+    switch (kind) {
+        case SS_BLACKRECT:
+        case SS_BLACKFRAME:
+            return qcolor_of(SysColor::window_frame);
+        case SS_GRAYRECT:
+        case SS_GRAYFRAME:
+            return qcolor_of(SysColor::gray_text);
+        default:
+            return qcolor_of(SysColor::window);
+    }
+}
+
+bool is_radio(const WindowRecord& r) {
+    unsigned k = button_kind(r);
+    return r.cls->builtin == detail::Builtin::button &&
+           (k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON);
+}
+
+// The child windows of the dialog in creation (template) order.
+std::vector<WindowRecord*> controls_of(Window dialog) {
+    std::vector<WindowRecord*> out;
+    for (WindowRecord* c : detail::all_records())
+        if (c->parent == dialog && !c->top_level) out.push_back(c);
+    return out;
+}
+
+// The group that holds control: from the nearest control at or before it with WS_GROUP
+// (or the first control) to the control before the next one with WS_GROUP.
+std::vector<WindowRecord*> group_of(const WindowRecord& control) {
+    std::vector<WindowRecord*> all = controls_of(control.parent);
+    auto self = std::find(all.begin(), all.end(), &control);
+    if (self == all.end()) return {};
+    auto first = self;
+    while (first != all.begin() && !((*first)->style & WS_GROUP)) --first;
+    auto last = self + 1;
+    while (last != all.end() && !((*last)->style & WS_GROUP)) ++last;
+    return {first, last};
+}
+
+bool can_take_focus(const WindowRecord& c) {
+    return c.host && c.host->isVisibleTo(c.host->window()) && !(c.style & WS_DISABLED) &&
+           c.cls->builtin != detail::Builtin::static_text &&
+           !(c.cls->builtin == detail::Builtin::button && button_kind(c) == BS_GROUPBOX);
+}
+
+// Chooses an automatic radio button: checks it and clears the other automatic radio
+// buttons of its group.
+void choose_radio(WindowRecord& chosen) {
+    for (WindowRecord* o : group_of(chosen))
+        if (o != &chosen && is_radio(*o) && button_kind(*o) == BS_AUTORADIOBUTTON)
+            if (auto* other = qobject_cast<QRadioButton*>(o->native.data())) {
+                QSignalBlocker block(other);
+                other->setChecked(false);
+            }
+    if (auto* radio = qobject_cast<QRadioButton*>(chosen.native.data())) {
+        QSignalBlocker block(radio);
+        radio->setChecked(true);
+    }
+}
+
+// Multi-line text as the procedures see it (CR LF) and as Qt holds it (LF).
+std::string with_crlf(const QString& text) {
+    std::string in = detail::ustr(text), out;
+    out.reserve(in.size());
+    for (char c : in) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+QString without_cr(const char* text) {
+    std::string in = text ? text : "", out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r') {
+            out += '\n';
+            if (i + 1 < in.size() && in[i + 1] == '\n') ++i;
+        } else {
+            out += in[i];
+        }
+    }
+    return detail::qstr(out);
+}
+
+constexpr int kItemDataRole = Qt::UserRole + 1;
+
+// The lines of an owner-drawn list box, drawn by the list's parent.
+class OwnerDrawDelegate final : public QStyledItemDelegate {
+  public:
+    OwnerDrawDelegate(Window list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        if (height_ < 0) {
+            WindowRecord* r = detail::record(list_);
+            MeasureItem m;
+            m.control_id = r ? r->id : 0;
+            m.height = option.fontMetrics.height();
+            if (r && r->parent != Window::none)
+                send_message(r->parent, WM_MEASUREITEM, static_cast<std::uintptr_t>(m.control_id),
+                             reinterpret_cast<std::intptr_t>(&m));
+            height_ = std::max(1, m.height);
+        }
+        return {option.rect.width(), height_};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        WindowRecord* r = detail::record(list_);
+        if (!r || r->parent == Window::none || option.rect.isEmpty()) return;
+        QImage image(option.rect.size(), QImage::Format_RGB32);
+        bool selected = option.state & QStyle::State_Selected;
+        image.fill(qcolor_of(selected ? SysColor::highlight : SysColor::window));
+        DrawItem item;
+        item.control_id = r->id;
+        item.control = list_;
+        item.item = index.row();
+        item.state = (selected ? ODS_SELECTED : 0) |
+                     (option.state & QStyle::State_HasFocus ? ODS_FOCUS : 0) |
+                     (option.state & QStyle::State_Enabled ? 0 : ODS_DISABLED);
+        item.rect = {0, 0, image.width(), image.height()};
+        item.item_data = index.data(kItemDataRole).value<qlonglong>();
+        {
+            std::unique_ptr<DrawContext> dc = detail::make_image_context(&image);
+            item.dc = dc.get();
+            send_message(r->parent, WM_DRAWITEM, static_cast<std::uintptr_t>(r->id),
+                         reinterpret_cast<std::intptr_t>(&item));
+        }
+        painter->drawImage(option.rect.topLeft(), image);
+    }
+
+  private:
+    Window list_;
+    mutable int height_ = -1;
+};
+
 }  // namespace
+
+// ---- colors and outlines of the controls ---------------------------------------------------
+
+bool detail::is_control(const WindowRecord& r) {
+    switch (r.cls->builtin) {
+        case Builtin::static_text:
+        case Builtin::button:
+        case Builtin::edit:
+        case Builtin::listbox:
+        case Builtin::scrollbar:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool detail::is_transparent_control(const WindowRecord& r) {
+    if (r.cls->builtin == Builtin::button) return button_kind(r) == BS_GROUPBOX;
+    unsigned k = static_kind(r);
+    return r.cls->builtin == Builtin::static_text && k >= SS_BLACKFRAME && k <= SS_WHITEFRAME;
+}
+
+void detail::paint_control_outer(const WindowRecord& r, QPainter& p, const QRect& area) {
+    const QRect box(0, 0, area.width(), area.height());
+    if (is_static_shape(r)) {
+        QColor c = shape_color(static_kind(r));
+        if (is_transparent_control(r)) {
+            p.setPen(c);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(box.adjusted(0, 0, -1, -1));
+        } else {
+            p.fillRect(box, c);
+        }
+        return;
+    }
+    if (!is_transparent_control(r)) p.fillRect(box, qcolor_of(SysColor::button_face));
+    if (r.style & WS_BORDER) {
+        p.setPen(qcolor_of(SysColor::window_frame));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+    }
+}
+
+QPalette detail::control_palette() {
+    QPalette pal(qcolor_of(SysColor::button_face));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = g == QPalette::Disabled;
+        QColor text = qcolor_of(off ? SysColor::gray_text : SysColor::button_text);
+        pal.setColor(g, QPalette::Window, qcolor_of(SysColor::button_face));
+        pal.setColor(g, QPalette::Button, qcolor_of(SysColor::button_face));
+        pal.setColor(g, QPalette::WindowText, text);
+        pal.setColor(g, QPalette::ButtonText, text);
+        pal.setColor(g, QPalette::Base, qcolor_of(SysColor::window));
+        pal.setColor(g, QPalette::AlternateBase, qcolor_of(SysColor::window));
+        pal.setColor(g, QPalette::Text,
+                     qcolor_of(off ? SysColor::gray_text : SysColor::window_text));
+        pal.setColor(g, QPalette::PlaceholderText, qcolor_of(SysColor::gray_text));
+        pal.setColor(g, QPalette::Highlight, qcolor_of(SysColor::highlight));
+        pal.setColor(g, QPalette::HighlightedText, qcolor_of(SysColor::highlight_text));
+        pal.setColor(g, QPalette::ToolTipBase, qcolor_of(SysColor::window));
+        pal.setColor(g, QPalette::ToolTipText, qcolor_of(SysColor::window_text));
+    }
+    return pal;
+}
 
 // ---- the widgets of the built-in classes ----------------------------------------------------
 
@@ -57,20 +286,21 @@ void detail::make_native(WindowRecord& r, const void* create_param) {
     QWidget* parent = r.client;
     switch (r.cls->builtin) {
         case Builtin::static_text: {
-            auto* label = new QLabel(qstr(r.text), parent);
-            unsigned align = r.style & 0x3;
-            Qt::Alignment a = Qt::AlignTop;
-            a |= align == SS_CENTER  ? Qt::AlignHCenter
-                 : align == SS_RIGHT ? Qt::AlignRight
-                                     : Qt::AlignLeft;
-            label->setAlignment(a);
-            label->setAutoFillBackground(true);
-            QPalette pal = label->palette();
-            Rgb bg = get_sys_color(SysColor::window), fg = get_sys_color(SysColor::window_text);
-            pal.setColor(QPalette::Window, QColor(rgb_red(bg), rgb_green(bg), rgb_blue(bg)));
-            pal.setColor(QPalette::WindowText, QColor(rgb_red(fg), rgb_green(fg), rgb_blue(fg)));
-            label->setPalette(pal);
-            label->setTextFormat(Qt::PlainText);
+            unsigned kind = static_kind(r);
+            if (is_static_shape(r)) break;  // the outer widget draws it
+            auto* label = new QLabel(parent);
+            if (kind == SS_ICON) {
+                label->setPixmap(QPixmap::fromImage(icon_image(load_icon(r.text))));
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            } else {
+                label->setText(qstr(r.text));
+                Qt::Alignment a = Qt::AlignTop;
+                a |= kind == SS_CENTER  ? Qt::AlignHCenter
+                     : kind == SS_RIGHT ? Qt::AlignRight
+                                        : Qt::AlignLeft;
+                label->setAlignment(a);
+                label->setTextFormat(Qt::PlainText);
+            }
             r.native = label;
             break;
         }
@@ -78,7 +308,6 @@ void detail::make_native(WindowRecord& r, const void* create_param) {
             unsigned kind = button_kind(r);
             if (kind == BS_GROUPBOX) {
                 r.native = new QGroupBox(qstr(r.text), parent);
-                r.native->setAttribute(Qt::WA_TransparentForMouseEvents);
             } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) {
                 auto* box = new QCheckBox(qstr(r.text), parent);
                 QObject::connect(box, &QCheckBox::clicked, box, [h, box, kind](bool checked) {
@@ -93,23 +322,16 @@ void detail::make_native(WindowRecord& r, const void* create_param) {
             } else if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) {
                 auto* radio = new QRadioButton(qstr(r.text), parent);
                 radio->setAutoExclusive(false);
-                QObject::connect(
-                    radio, &QRadioButton::clicked, radio, [h, radio, kind](bool checked) {
-                        if (kind == BS_RADIOBUTTON) {
-                            QSignalBlocker block(radio);
-                            radio->setChecked(!checked);
-                        } else if (WindowRecord* self = record(h)) {
-                            // An automatic radio button clears the others of its parent.
-                            for (WindowRecord* o : all_records())
-                                if (o->parent == self->parent && o != self &&
-                                    o->cls->builtin == Builtin::button &&
-                                    button_kind(*o) == BS_AUTORADIOBUTTON)
-                                    if (auto* other = qobject_cast<QRadioButton*>(o->native.data()))
-                                        other->setChecked(false);
-                            radio->setChecked(true);
-                        }
-                        notify_parent(h, BN_CLICKED);
-                    });
+                QObject::connect(radio, &QRadioButton::clicked, radio,
+                                 [h, radio, kind](bool checked) {
+                                     if (kind == BS_RADIOBUTTON) {
+                                         QSignalBlocker block(radio);
+                                         radio->setChecked(!checked);
+                                     } else if (WindowRecord* self = record(h)) {
+                                         choose_radio(*self);
+                                     }
+                                     notify_parent(h, BN_CLICKED);
+                                 });
                 r.native = radio;
             } else {
                 auto* button = new QPushButton(qstr(r.text), parent);
@@ -122,18 +344,52 @@ void detail::make_native(WindowRecord& r, const void* create_param) {
             break;
         }
         case Builtin::edit: {
-            auto* edit = new QLineEdit(qstr(r.text), parent);
-            QObject::connect(edit, &QLineEdit::textChanged, edit,
-                             [h](const QString&) { notify_parent(h, EN_CHANGE); });
-            r.native = edit;
+            if (r.style & ES_MULTILINE) {
+                auto* edit = new QPlainTextEdit(without_cr(r.text.c_str()), parent);
+                edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                edit->setVerticalScrollBarPolicy((r.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                        : Qt::ScrollBarAlwaysOff);
+                edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                edit->setReadOnly(r.style & ES_READONLY);
+                edit->setTabChangesFocus(true);
+                edit->setFrameShape(QFrame::NoFrame);
+                QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [h, edit]() {
+                    WindowRecord* self = record(h);
+                    if (self && self->text_limit > 0 &&
+                        edit->document()->characterCount() - 1 > self->text_limit) {
+                        QSignalBlocker block(edit);
+                        QString t = edit->toPlainText().left(self->text_limit);
+                        edit->setPlainText(t);
+                        edit->moveCursor(QTextCursor::End);
+                    }
+                    notify_parent(h, EN_CHANGE);
+                });
+                r.native = edit;
+            } else {
+                auto* edit = new QLineEdit(qstr(r.text), parent);
+                edit->setReadOnly(r.style & ES_READONLY);
+                edit->setFrame(false);
+                QObject::connect(edit, &QLineEdit::textChanged, edit,
+                                 [h](const QString&) { notify_parent(h, EN_CHANGE); });
+                r.native = edit;
+            }
             break;
         }
         case Builtin::listbox: {
             auto* list = new QListWidget(parent);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             list->setUniformItemSizes(true);
+            list->setFrameShape(QFrame::NoFrame);
+            // One vertical scroll bar, the list's own, and only with WS_VSCROLL.
+            list->setVerticalScrollBarPolicy((r.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                    : Qt::ScrollBarAlwaysOff);
+            list->setHorizontalScrollBarPolicy((r.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                      : Qt::ScrollBarAlwaysOff);
+            if (r.style & LBS_OWNERDRAWFIXED) list->setItemDelegate(new OwnerDrawDelegate(h, list));
             bool notify = (r.style & LBS_NOTIFY) != 0;
-            QObject::connect(list, &QListWidget::currentRowChanged, list, [h, notify](int) {
+            // The selection, not the current line: a list that gets the focus moves its
+            // current line without selecting anything.
+            QObject::connect(list, &QListWidget::itemSelectionChanged, list, [h, notify]() {
                 if (notify) notify_parent(h, LBN_SELCHANGE);
             });
             QObject::connect(list, &QListWidget::itemDoubleClicked, list,
@@ -151,8 +407,21 @@ void detail::make_native(WindowRecord& r, const void* create_param) {
         case Builtin::scrollbar:
             break;
     }
+    if (is_control(r)) {
+        // The outer widget paints the face; the client widget lets it show.
+        r.client->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        r.client->setAutoFillBackground(false);
+        const bool inert = r.cls->builtin == Builtin::static_text || is_transparent_control(r);
+        if (inert) r.outer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A group box lies behind the controls it frames.
+        if (is_transparent_control(r) && r.cls->builtin == Builtin::button) r.outer->lower();
+    }
     if (r.native) {
         r.native->setProperty("kudra_window", static_cast<unsigned>(h));
+        if (is_control(r)) {
+            r.native->setPalette(control_palette());
+            r.native->setAutoFillBackground(!is_transparent_control(r));
+        }
         r.native->setGeometry(0, 0, r.client->width(), r.client->height());
         if (r.style & WS_DISABLED) r.native->setEnabled(false);
     }
@@ -187,7 +456,9 @@ long control_common(Window w, WindowRecord& r, unsigned msg, std::uintptr_t wpar
 
 void set_native_text(WindowRecord& r) {
     QString t = detail::qstr(r.text);
-    if (auto* label = qobject_cast<QLabel*>(r.native.data()))
+    if (auto* label = qobject_cast<QLabel*>(r.native.data()); label && static_kind(r) == SS_ICON)
+        label->setPixmap(QPixmap::fromImage(detail::icon_image(load_icon(r.text))));
+    else if (label)
         label->setText(t);
     else if (auto* button = qobject_cast<QAbstractButton*>(r.native.data()))
         button->setText(t);
@@ -234,19 +505,29 @@ long detail::edit_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intpt
     WindowRecord* r = record(w);
     if (!r) return 0;
     auto* edit = qobject_cast<QLineEdit*>(r->native.data());
+    auto* lines = qobject_cast<QPlainTextEdit*>(r->native.data());
     switch (msg) {
         case WM_SETTEXT: {
             const char* text = reinterpret_cast<const char*>(lparam);
             if (edit) edit->setText(qstr(text ? text : ""));
+            if (lines) lines->setPlainText(without_cr(text));
             return 1;
         }
         case WM_GETTEXT:
         case WM_GETTEXTLENGTH:
-            r->text = edit ? ustr(edit->text()) : std::string();
+            r->text = edit ? ustr(edit->text()) : lines ? with_crlf(lines->toPlainText()) : "";
             return def_window_proc(w, msg, wparam, lparam);
         case EM_LIMITTEXT:
             r->text_limit = static_cast<int>(wparam);
             if (edit) edit->setMaxLength(wparam == 0 ? 32767 : static_cast<int>(wparam));
+            return 0;
+        case EM_SETSEL:
+            if (edit) {
+                const int n = static_cast<int>(edit->text().size());
+                const int from = std::clamp(static_cast<int>(wparam), 0, n);
+                const int to = lparam < 0 ? n : std::clamp(static_cast<int>(lparam), from, n);
+                edit->setSelection(from, to - from);
+            }
             return 0;
         default:
             return control_common(w, *r, msg, wparam, lparam);
@@ -263,6 +544,13 @@ long detail::listbox_proc(Window w, unsigned msg, std::uintptr_t wparam, std::in
     int count = list->count();
     switch (msg) {
         case LB_ADDSTRING: {
+            if (!holds_strings(*r)) {
+                // An owner-drawn list without strings keeps lparam as the line's data.
+                auto* item = new QListWidgetItem();
+                item->setData(kItemDataRole, static_cast<qlonglong>(lparam));
+                list->insertItem(count, item);
+                return count;
+            }
             const char* text = reinterpret_cast<const char*>(lparam);
             QString t = qstr(text ? text : "");
             int row = count;
@@ -321,6 +609,11 @@ long detail::listbox_proc(Window w, unsigned msg, std::uintptr_t wparam, std::in
         }
         case LB_GETCOUNT:
             return count;
+        case LB_GETITEMDATA: {
+            int row = static_cast<int>(wparam);
+            if (row < 0 || row >= count) return LB_ERR;
+            return static_cast<long>(list->item(row)->data(kItemDataRole).value<qlonglong>());
+        }
         default:
             return control_common(w, *r, msg, wparam, lparam);
     }
@@ -386,7 +679,9 @@ Window make_dialog(const std::string& name, Window owner, DialogProc proc, std::
                       owner, 0, Menu::none, nullptr);
     WindowRecord* r = detail::record(dlg);
     if (!r) return Window::none;
-    if (auto* host = r->host.data()) host->setFixedSize(dlu_x(t.cx, base), dlu_y(t.cy, base));
+    // A dialog without a sizing frame keeps its size; move_window still sets it.
+    if (auto* host = r->host.data(); host && !(t.style & WS_THICKFRAME))
+        host->setFixedSize(dlu_x(t.cx, base), dlu_y(t.cy, base));
     for (const ControlTemplate& c : t.controls) {
         Window ctl = create_window(c.class_name, c.text, c.style | WS_CHILD, dlu_x(c.x, base),
                                    dlu_y(c.y, base), dlu_x(c.cx, base), dlu_y(c.cy, base), dlg,
@@ -480,20 +775,99 @@ bool end_dialog(Window dialog, int result) {
     return true;
 }
 
+namespace {
+
+// The child of the dialog that is window or holds it; nullptr when there is none.
+WindowRecord* control_holding(Window dialog, Window window) {
+    for (Window cur = window; cur != Window::none; cur = get_parent(cur)) {
+        WindowRecord* r = detail::record(cur);
+        if (r && r->parent == dialog && !r->top_level) return r;
+    }
+    return nullptr;
+}
+
+// Tab and Shift+Tab: the next (previous) control with WS_TABSTOP that can take the focus,
+// from the control from on; a radio group is entered at its checked button.
+WindowRecord* next_tab_stop(Window dialog, WindowRecord* from, bool backwards) {
+    std::vector<WindowRecord*> all = controls_of(dialog);
+    if (all.empty()) return nullptr;
+    const int n = static_cast<int>(all.size());
+    int at = static_cast<int>(std::find(all.begin(), all.end(), from) - all.begin());
+    if (at == n) at = backwards ? 0 : n - 1;
+    // Leaving a group always starts from its tab stop, so that the radio button that has
+    // the focus does not count as a stop of its own.
+    std::vector<WindowRecord*> group = from ? group_of(*from) : std::vector<WindowRecord*>{};
+    for (int step = 1; step <= n; ++step) {
+        WindowRecord* c =
+            all[static_cast<std::size_t>(((at + (backwards ? -step : step)) % n + n) % n)];
+        if (!(c->style & WS_TABSTOP) || !can_take_focus(*c)) continue;
+        if (std::find(group.begin(), group.end(), c) != group.end() && c != from && is_radio(*c))
+            continue;
+        if (is_radio(*c))
+            for (WindowRecord* o : group_of(*c))
+                if (is_radio(*o) && can_take_focus(*o) && send_message(o->handle, BM_GETCHECK))
+                    return o;
+        return c;
+    }
+    return nullptr;
+}
+
+// The arrow keys within a group: the next (previous) control of from's group that can take
+// the focus, wrapping around.
+WindowRecord* next_in_group(WindowRecord& from, bool backwards) {
+    std::vector<WindowRecord*> group = group_of(from);
+    const int n = static_cast<int>(group.size());
+    int at = static_cast<int>(std::find(group.begin(), group.end(), &from) - group.begin());
+    for (int step = 1; step < n; ++step) {
+        WindowRecord* c =
+            group[static_cast<std::size_t>(((at + (backwards ? -step : step)) % n + n) % n)];
+        if (can_take_focus(*c)) return c;
+    }
+    return nullptr;
+}
+
+// The keys the dialog takes for itself; true when the key was one of them.
+bool navigate(Window dialog, const Msg& msg) {
+    const KeyParams key = key_params(msg.wparam, msg.lparam);
+    WindowRecord* from = control_holding(dialog, msg.window);
+    switch (key.key) {
+        case VK_RETURN:
+            post_message(dialog, WM_COMMAND, command_wparam(default_button(dialog), BN_CLICKED), 0);
+            return true;
+        case VK_ESCAPE:
+            post_message(dialog, WM_COMMAND, command_wparam(IDCANCEL, BN_CLICKED), 0);
+            return true;
+        case VK_TAB:
+            if (WindowRecord* to = next_tab_stop(dialog, from, (msg.keys & MK_SHIFT) != 0))
+                set_focus(to->handle);
+            return true;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+            if (!from || from->cls->builtin != detail::Builtin::button) return false;
+            WindowRecord* to = next_in_group(*from, key.key == VK_LEFT || key.key == VK_UP);
+            if (!to) return true;
+            Window target = to->handle;
+            set_focus(target);
+            if (is_radio(*to) && button_kind(*to) == BS_AUTORADIOBUTTON) {
+                choose_radio(*to);
+                notify_parent(target, BN_CLICKED);
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 bool is_dialog_message(Window dialog, const Msg& msg) {
     if (!is_window(dialog) || msg.window == Window::none || !belongs_to(msg.window, dialog))
         return false;
-    if (msg.message == WM_KEYDOWN && !(msg.keys & (MK_CONTROL | KEYS_ALT))) {
-        int vk = static_cast<int>(msg.wparam);
-        if (vk == VK_RETURN) {
-            post_message(dialog, WM_COMMAND, make_wparam(default_button(dialog), BN_CLICKED), 0);
-            return true;
-        }
-        if (vk == VK_ESCAPE) {
-            post_message(dialog, WM_COMMAND, make_wparam(IDCANCEL, BN_CLICKED), 0);
-            return true;
-        }
-    }
+    if (msg.message == WM_KEYDOWN && !(msg.keys & (MK_CONTROL | KEYS_ALT)) && navigate(dialog, msg))
+        return true;
     translate_message(msg);
     dispatch_message(msg);
     return true;

@@ -15,6 +15,8 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
@@ -154,6 +156,19 @@ long mdiclient_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
 long dialog_window_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 // Makes the Qt widget of a built-in class inside the client widget.
 void make_native(WindowRecord& r, const void* create_param);
+// Whether the window is a control: a built-in class other than the MDI client and dialogs.
+bool is_control(const WindowRecord& r);
+// Whether the control leaves its interior to what lies beneath (group boxes, static frames):
+// it takes no mouse input and its widgets draw only its outline.
+bool is_transparent_control(const WindowRecord& r);
+// Paints a control's outer widget: the face color, or only the outline of a transparent
+// control, or the filled rectangle of a static rectangle.
+void paint_control_outer(const WindowRecord& r, QPainter& p, const QRect& area);
+// The palette of every control: the system colors in every role a Qt style reads.
+QPalette control_palette();
+// A drawing context on an image of the layer's own (an owner-drawn list line); the image
+// must outlive the context.
+std::unique_ptr<DrawContext> make_image_context(QImage* image);
 // The menu bar of a top-level host (made on demand).
 void install_menu_bar(WindowRecord& r, Menu m);
 // Forgets a destroyed window in the menus and the MDI client.

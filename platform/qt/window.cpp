@@ -18,6 +18,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <deque>
 
@@ -212,12 +213,18 @@ void sync_client_size(WindowRecord& r) {
     int old_w = std::max(0, r.client_w), old_h = std::max(0, r.client_h);
     bool first = r.client_w < 0;
     if (painted_class(r)) {
-        QImage image(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+        // At the screen's device pixel ratio, so that text stays sharp when the desktop is
+        // scaled; a fractional ratio is taken up to the next whole one, so that scrolling
+        // moves whole pixels and the screen scales the image down.
+        qreal dpr = std::max<qreal>(1.0, std::ceil(r.client->devicePixelRatioF()));
+        QImage image(std::max(1, static_cast<int>(w * dpr)), std::max(1, static_cast<int>(h * dpr)),
+                     QImage::Format_RGB32);
+        image.setDevicePixelRatio(dpr);
         Rgb bg = detail::background_rgb(r);
         image.fill(QColor(rgb_red(bg), rgb_green(bg), rgb_blue(bg)));
         if (!r.image.isNull()) {
             QPainter p(&image);
-            p.drawImage(0, 0, r.image);
+            p.drawImage(QPointF(0, 0), r.image);
         }
         r.image = std::move(image);
         bool whole = first || ((r.cls->cls.style & CS_HREDRAW) && w != old_w) ||
@@ -490,6 +497,10 @@ void OuterWidget::paintEvent(QPaintEvent*) {
     WindowRecord* r = record(handle);
     if (!r) return;
     QPainter p(this);
+    if (is_control(*r)) {
+        paint_control_outer(*r, p, rect());
+        return;
+    }
     Rgb face = get_sys_color(SysColor::button_face);
     p.fillRect(rect(), QColor(rgb_red(face), rgb_green(face), rgb_blue(face)));
     if (!r->top_level && !r->mdi_child && (r->style & WS_BORDER)) {
@@ -522,7 +533,10 @@ void ClientWidget::paintEvent(QPaintEvent* e) {
         p.fillRect(area, Qt::white);
         return;
     }
-    p.drawImage(area.topLeft(), r->image, area);
+    // The image may hold more pixels than the widget (a scaled screen).
+    const qreal dpr = r->image.devicePixelRatio();
+    p.drawImage(QRectF(area), r->image,
+                QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr));
 }
 
 void ClientWidget::resizeEvent(QResizeEvent*) {
@@ -636,11 +650,13 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
         host->setWindowTitle(qstr(title));
     }
     r.client = new ClientWidget(r.handle, r.outer);
-    if (style & WS_HSCROLL) {
+    // Edit fields and list boxes scroll with their own Qt scroll bars.
+    const bool own_bars = cls->builtin != Builtin::listbox && cls->builtin != Builtin::edit;
+    if (own_bars && (style & WS_HSCROLL)) {
         r.bars[SB_HORZ] = new QScrollBar(Qt::Horizontal, r.outer);
         r.bar_shown[SB_HORZ] = true;
     }
-    if (style & WS_VSCROLL) {
+    if (own_bars && (style & WS_VSCROLL)) {
         r.bars[SB_VERT] = new QScrollBar(Qt::Vertical, r.outer);
         r.bar_shown[SB_VERT] = true;
     }
@@ -997,6 +1013,9 @@ bool move_window(Window w, int x, int y, int width, int height, bool) {
     QRect old = r->host->geometry();
     QRect now(x, y, std::max(0, width), std::max(0, height));
     if (r->mdi_child && (r->host->isMinimized() || r->host->isMaximized())) r->host->showNormal();
+    // A dialog the user cannot size keeps the size its procedure gives it.
+    if (r->top_level && r->cls->builtin == detail::Builtin::dialog && !(r->style & WS_THICKFRAME))
+        r->host->setFixedSize(now.size());
     r->host->setGeometry(now);
     detail::layout_tree(*r);
     if (detail::record(w) && old.topLeft() != now.topLeft())
@@ -1208,12 +1227,18 @@ bool scroll_window(Window w, int dx, int dy, const Rect* clip) {
     QRect area(0, 0, r->client_w, r->client_h);
     QRect c = clip ? to_qrect(*clip).intersected(area) : area;
     if (c.isEmpty() || (dx == 0 && dy == 0)) return true;
-    QImage copy = r->image.copy(c);
+    // The pixels move in device pixels: a whole number of them per client pixel.
+    const qreal dpr = r->image.devicePixelRatio();
+    QImage copy = r->image.copy(QRect(static_cast<int>(c.x() * dpr), static_cast<int>(c.y() * dpr),
+                                      static_cast<int>(c.width() * dpr),
+                                      static_cast<int>(c.height() * dpr)));
+    copy.setDevicePixelRatio(dpr);
     QRect moved = c.translated(dx, dy).intersected(c);
     {
         QPainter p(&r->image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.setClipRect(c);
-        p.drawImage(c.topLeft() + QPoint(dx, dy), copy);
+        p.drawImage(QPointF(c.topLeft() + QPoint(dx, dy)), copy);
     }
     // What was invalid moves with the pixels.
     QRegion inside = r->invalid.intersected(c);
@@ -1316,6 +1341,9 @@ Cursor set_cursor(Cursor c) {
             break;
         case Cursor::size_ns:
             shape = Qt::SizeVerCursor;
+            break;
+        case Cursor::size_we:
+            shape = Qt::SizeHorCursor;
             break;
     }
     if (c != Cursor::arrow) QGuiApplication::setOverrideCursor(QCursor(shape));

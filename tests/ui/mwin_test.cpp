@@ -100,6 +100,14 @@ class FrameTest : public GuiTest {
     static bool grayed(Menu popup, int id) {
         return (get_menu_state(popup, id, MF_BYCOMMAND) & static_cast<int>(MF_GRAYED)) != 0;
     }
+    // The entries of the Window popup's window list.
+    static int window_list_entries() {
+        Menu window = open_popup(MENUPOS_WINDOW);
+        int n = 0;
+        for (int i = 0; i < get_menu_item_count(window); ++i)
+            if (get_menu_item_id(window, i) >= IDM_FIRSTCHILD) ++n;
+        return n;
+    }
     static Menu open_popup(int position) {
         open_menu_popup(HAPPWND, position);
         return get_sub_menu(get_menu(HAPPWND), position);
@@ -242,7 +250,7 @@ TEST_F(FrameTest, EditItemsAreGrayedAndTheActiveWindowHearsOfThePopup) {
     Window doc = make_document("Doc");
     ASSERT_TRUE(is_window(doc));
     send_message(HCLIENTWND, WM_MDIACTIVATE, static_cast<std::uintptr_t>(doc));
-    Menu edit = get_sub_menu(HMENU1, MENUPOS_EDIT);
+    Menu edit = get_sub_menu(get_menu(HAPPWND), MENUPOS_EDIT);  // the menu bar in force
     for (int id : {IDM_CUT, IDM_COPY, IDM_PASTE, IDM_CLEAR})
         enable_menu_item(edit, id, MF_BYCOMMAND | MF_ENABLED);
     open_popup(MENUPOS_EDIT);
@@ -254,6 +262,7 @@ TEST_F(FrameTest, ShadeMarksTheOptionInForce) {
     ASSERT_EQ(start(), 1);
     mwin_set_color_option([] { return g_seen.color_option; });
     mwin_set_command(IDM_SHADE_PAIR, record_operation<IDM_SHADE_PAIR>);
+    mwin_set_command(IDM_SHADE_MEAN, nullptr);
     Menu shade = get_sub_menu(HMENU2, MENUPOS_SHADE);
     const int items[4] = {IDM_SHADE_NONE, IDM_SHADE_PAIR, IDM_SHADE_MEAN, IDM_SHADE_LINKS};
     for (int option : {0, 1, 2, 3, 7}) {
@@ -273,6 +282,7 @@ TEST_F(FrameTest, ShadeMarksTheOptionInForce) {
 TEST_F(FrameTest, CommandsReachTheActiveDocumentWindow) {
     install_operations();
     ASSERT_EQ(start(), 1);
+    const int earlier = window_list_entries();  // the windows start-up makes
     Window first = make_document("First");
     Window second = make_document("Second");
     send_message(HCLIENTWND, WM_MDIACTIVATE, static_cast<std::uintptr_t>(second));
@@ -286,22 +296,24 @@ TEST_F(FrameTest, CommandsReachTheActiveDocumentWindow) {
     EXPECT_EQ(g_seen.operations, (std::vector<int>{IDM_SEARCH}));
     EXPECT_EQ(g_seen.commands.size(), 2u);
     // An entry of the window list activates its window.
-    send_message(HAPPWND, WM_COMMAND, make_wparam(IDM_FIRSTCHILD, 0));
+    send_message(HAPPWND, WM_COMMAND, make_wparam(IDM_FIRSTCHILD + earlier, 0));
     EXPECT_EQ(lparam_window(send_message(HCLIENTWND, WM_MDIGETACTIVE)), first);
-    EXPECT_EQ(g_seen.commands.back(), IDM_FIRSTCHILD);
+    EXPECT_EQ(g_seen.commands.back(), IDM_FIRSTCHILD + earlier);
 }
 
 TEST_F(FrameTest, WindowListNamesTheDocumentWindows) {
     ASSERT_EQ(start(), 1);
+    const int earlier = window_list_entries();  // the windows start-up makes
     make_document("Schematic");
     make_document("Alignment");
     Menu window = open_popup(MENUPOS_WINDOW);
     std::vector<std::string> texts;
     for (int i = 0; i < get_menu_item_count(window); ++i) {
         int id = get_menu_item_id(window, i);
-        if (id >= IDM_FIRSTCHILD) texts.push_back(get_menu_item_text(window, id));
+        if (id >= IDM_FIRSTCHILD + earlier) texts.push_back(get_menu_item_text(window, id));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"&1 Schematic", "&2 Alignment"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"&" + std::to_string(earlier + 1) + " Schematic",
+                                                "&" + std::to_string(earlier + 2) + " Alignment"}));
 }
 
 Msg key(unsigned message, int code, unsigned keys = 0) {
