@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/filecmds.h"
 #include "files/filekind.h"
 #include "files/modules.h"
 #include "files/scrfile.h"
@@ -23,6 +22,7 @@
 #include "platform/services/profile.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
 #include "ui/swin.h"

@@ -8,13 +8,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "files/filecmds.h"
 #include "model/aln.h"
 #include "platform/qt/display.h"
 #include "platform/qt/menu.h"
 #include "platform/services/profile.h"
 #include "resources/ids.h"
 #include "tests/ui/gui_fixture.h"
+#include "ui/filecmds.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 
