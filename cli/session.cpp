@@ -6,6 +6,7 @@
 
 #include "core/err.h"
 #include "core/strtab.h"
+#include "files/fasta.h"
 #include "files/filekind.h"
 #include "files/modules.h"
 #include "files/scrfile.h"
@@ -44,7 +45,18 @@ int Session::load_scores(const GlobalOptions& options) {
 
 int Session::read_input(const std::string& path) {
     NERRNO = 0;
-    if (READFILE(path.c_str(), 0)) return kExitDone;
+    const int read = READFILE(path.c_str(), 0);
+    if (last_file_kind() == FileKind::fasta) {
+        // What the import could not take, said once: the records over a limit, and where
+        // it stopped when memory or object ids ran out (then the command has failed).
+        const std::string report = fasta_report_text();
+        if (!report.empty()) say_error(report);
+        if (fasta_last_report().stop != FastaStop::none) {
+            NERRNO = 0;
+            return kExitFailed;
+        }
+    }
+    if (read) return kExitDone;
     int err = NERRNO;
     NERRNO = 0;
     // A reading error of the notation has shown its own "...\nLine %d" text; the file

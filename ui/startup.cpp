@@ -20,6 +20,8 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "ui/bedit.h"
+#include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/filecmds.h"
@@ -147,6 +149,8 @@ namespace {
 
 // The window modules' shutdown and the display's release, which come after the registry's.
 void shutdown_windows() {
+    BWIN_SHUTDOWN();
+    BEDIT_SHUTDOWN();
     GWIN_SHUTDOWN();
     SWIN_SHUTDOWN();
     CWIN_SHUTDOWN();
@@ -167,6 +171,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!GWIN_SETUP(instance, previous)) return 0;
     if (!SWIN_SETUP(instance, previous)) return 0;
     if (!CWIN_SETUP(instance, previous)) return 0;
+    if (!BEDIT_SETUP(instance, previous)) return 0;
+    if (!BWIN_SETUP(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
