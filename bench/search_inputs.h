@@ -18,6 +18,7 @@
 #include "core/list.h"
 #include "core/obj.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/scr.h"
@@ -54,11 +55,7 @@ inline void setup_modules() {
     if (done) return;
     done = true;
     platform::set_profile_override("/nonexistent/kudra-bench/KUDRA.INI");  // write nothing
-    LIST_SETUP(0, 64001);
-    OBJ_SETUP(0, 0, 64002, limits::kClassCapacity);
-    SEQ_SETUP(0, 0, 64003);
-    ALN_SETUP(0, 0, 64004);
-    BLK_SETUP(0, 0, 64005);
+    core_setup(0, 0);
     ALN_RESET();
     TBAR_SETUP(0, 0);
     const std::string path = std::string(KUDRA_BENCH_DATA) + "/pam120.scr";

@@ -10,21 +10,19 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/list.h"
-#include "core/obj.h"
-#include "core/timedate.h"
 #include "files/filecmds.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "files/scrfile.h"
 #include "model/aln.h"
-#include "model/blk.h"
-#include "model/seq.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/display.h"
 #include "platform/qt/mdi.h"
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "ui/bedit.h"
+#include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/gwin.h"
@@ -198,16 +196,25 @@ void release_display() {
     HTMSRN = Font{};
 }
 
+namespace {
+
+// The window modules' shutdown and the display's release, which come after the registry's.
+void shutdown_windows() {
+    BWIN_SHUTDOWN();
+    BEDIT_SHUTDOWN();
+    GWIN_SHUTDOWN();
+    SWIN_SHUTDOWN();
+    CWIN_SHUTDOWN();
+    release_display();
+}
+
+}  // namespace
+
 int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const char* command_line,
                      int show) {
     HAPPINST = instance;
-    if (!TDS_SETUP()) return 0;
-    if (!setup_display(instance, previous)) return 0;
-    if (!LIST_SETUP(instance, kListTag)) return 0;
-    if (!OBJ_SETUP(instance, previous, kObjTag, kObjClassCapacity)) return 0;
-    if (!SEQ_SETUP(instance, previous, kSeqTag)) return 0;
-    if (!ALN_SETUP(instance, previous, kAlnTag)) return 0;
-    if (!BLK_SETUP(instance, previous, kBlkTag)) return 0;
+    // Steps 1 to 7: the core modules, with the display as step 2.
+    if (!core_setup(instance, previous, setup_display)) return 0;
     if (!MWIN_SETUP(instance, previous)) return 0;
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
@@ -215,6 +222,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!GWIN_SETUP(instance, previous)) return 0;
     if (!SWIN_SETUP(instance, previous)) return 0;
     if (!CWIN_SETUP(instance, previous)) return 0;
+    if (!BEDIT_SETUP(instance, previous)) return 0;
+    if (!BWIN_SETUP(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -235,17 +244,7 @@ void SHUTDOWNAPPLICATION() {
     char value[16];
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
-    OBJ_SHUTDOWN();
-    GWIN_SHUTDOWN();
-    SWIN_SHUTDOWN();
-    CWIN_SHUTDOWN();
-    release_display();
-    SEQ_SHUTDOWN();
-    BLK_SHUTDOWN();
-    ALN_SHUTDOWN();
-    CLR_SHUTDOWN();
-    SCR_SHUTDOWN();
-    LIST_SHUTDOWN();
+    core_shutdown(shutdown_windows, CLR_SHUTDOWN);
 }
 
 int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* command_line, int show) {
