@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files/filecmds.h"
+#include "ui/filecmds.h"
 #include "model/aln.h"
 #include "model/aln_grid.h"
 #include "model/blk.h"
