@@ -646,6 +646,7 @@ void GWIN_SETSCROLLPARAMS() {
     g.hpos = std::min(g.hpos, g.hmax);
     g.vmax = gwin_vmax(g.m.P, last_used_row(), g.pane_h);
     g.vpos = std::min(g.vpos, g.vmax);
+    assert(g.wd >= 1 && g.hpos >= 0 && g.hpos <= g.hmax && g.vpos >= 0 && g.vpos <= g.vmax);
     if (is_window(g.data)) {
         set_scroll_range(g.data, SB_HORZ, 0, g.hmax > 0 ? g.hmax : 1, false);
         set_scroll_pos(g.data, SB_HORZ, g.hpos, true);

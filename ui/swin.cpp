@@ -635,6 +635,7 @@ void SWIN_SETSCROLLPARAMS() {
     g.hpos = std::min(g.hpos, g.hmax);
     g.vmax = swin_vmax(g.m, last_used_row(), g.data_h);
     g.vpos = std::min(g.vpos, g.vmax);
+    assert(g.hpos >= 0 && g.hpos <= g.hmax && g.vpos >= 0 && g.vpos <= g.vmax);
     if (is_window(g.data)) {
         // A range of 0..1 keeps the bar in place when there is nothing to scroll.
         set_scroll_range(g.data, SB_HORZ, 0, g.hmax > 0 ? g.hmax : 1, false);
@@ -664,6 +665,7 @@ void SWIN_CHANGESLCTRGN() {
         if (ALN_SEQID(row) == 0 || !ALN_GETRANGE(row, &first, &last) || last <= first) continue;
         int c1 = ALN_COLFROMPOS(row, first) - origin;
         int c2 = ALN_COLFROMPOS(row, last - 1) - origin;
+        assert(c1 >= 0);  // the origin is the leftmost selected column
         if (c2 < c1) continue;
         Region band = create_rect_region({m.W * c1, m.P * (row - 1), m.W * (c2 + 1), m.P * row});
         g.highlight = g.highlight ? region_union(g.highlight, band) : band;
