@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/filecmds.h"
 #include "files/filekind.h"
 #include "files/modules.h"
 #include "files/scrfile.h"
@@ -25,6 +24,7 @@
 #include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
 #include "ui/swin.h"
