@@ -119,6 +119,7 @@ void register_accelerators() {
 int register_resources() {
     register_menus();
     register_accelerators();
+    register_search_dialogs();
     int ok = 1;
     for (int i = 0; i < icon_files_count; ++i)
         if (!platform::register_icon(icon_files[i].name, icon_files[i].data, icon_files[i].size))

@@ -25,6 +25,8 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "search/rsltdlg.h"
+#include "search/tbarwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/mwin.h"
@@ -156,6 +158,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!SCR_SETUP(instance, previous)) return 0;
     if (!CLR_SETUP(instance, previous, HCOURN, HCOURB, HCOURI, HCOURBI)) return 0;
     if (!CWIN_SETUP(instance, previous)) return 0;
+    if (!RESULTS_SETUP(instance, previous)) return 0;
+    if (!tbar_window_setup(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -174,6 +178,9 @@ void SHUTDOWNAPPLICATION() {
     char value[16];
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
+    // The results hold block ids: they let them go while the blocks still exist.
+    RESULTS_SHUTDOWN();
+    tbar_window_shutdown();
     OBJ_SHUTDOWN();
     CWIN_SHUTDOWN();
     release_display();
@@ -203,6 +210,9 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
     }
     Msg msg;
     while (get_message(msg)) {
+        // The modeless results dialog takes its own keys first (moving through the list,
+        // Tab between the buttons, Enter and Esc).
+        if (is_window_visible(HRESULTS) && is_dialog_message(HRESULTS, msg)) continue;
         if (translate_mdi_sys_accel(HCLIENTWND, msg)) continue;
         if (translate_accelerator(HAPPWND, accelerators, msg)) continue;
         translate_message(msg);
