@@ -10,6 +10,7 @@
 #include "core/list.h"
 #include "core/mem.h"
 #include "core/obj.h"
+#include "files/clrfile.h"
 #include "model/aln.h"
 #include "model/aln_grid.h"
 #include "model/blk.h"
@@ -120,12 +121,19 @@ std::string row_cells(int row) {
 }
 
 nlohmann::ordered_json info_json(FileKind kind) {
-    return {{"kind", file_kind_name(kind)},
-            {"sequences", sequence_count()},
-            {"rows", ALN_SEQUENCES()},
-            {"columns", ALN_COLUMNS()},
-            {"blocks", BLK_FILLLIST(0)},
-            {"score_title", SZSCORE}};
+    nlohmann::ordered_json j = {{"kind", file_kind_name(kind)},
+                                {"sequences", sequence_count()},
+                                {"rows", ALN_SEQUENCES()},
+                                {"columns", ALN_COLUMNS()},
+                                {"blocks", BLK_FILLLIST(0)},
+                                {"score_title", SZSCORE}};
+    if (kind == FileKind::color) {
+        const ColorMapCounts n = clr_counts(clr_map());
+        j["colors"] = n.colors;
+        j["attributes"] = n.attributes;
+        j["thresholds"] = n.thresholds;
+    }
+    return j;
 }
 
 nlohmann::ordered_json dump_json() {
@@ -154,7 +162,14 @@ std::string info_text(FileKind kind) {
                   "kind: %s\nsequences: %d\nrows: %d\ncolumns: %d\nblocks: %d\nscore matrix: %s\n",
                   file_kind_name(kind), sequence_count(), ALN_SEQUENCES(), ALN_COLUMNS(),
                   BLK_FILLLIST(0), SZSCORE);
-    return buf;
+    std::string out = buf;
+    if (kind == FileKind::color) {
+        const ColorMapCounts n = clr_counts(clr_map());
+        std::snprintf(buf, sizeof buf, "colors: %d\nattributes: %d\nthresholds: %d\n", n.colors,
+                      n.attributes, n.thresholds);
+        out += buf;
+    }
+    return out;
 }
 
 std::string dump_text() {

@@ -24,6 +24,9 @@ inline constexpr int kMaxColumns = 8191;
 inline constexpr int kMaxMembers = 30;
 inline constexpr int kAlnTitleMax = 95;  // characters of the alignment title SZALNTITLE
 
+// Schematic window.
+inline constexpr int kMaxDrawingWidth = 32767;  // pixels of the zoomed drawing (scroll positions are 16-bit)
+
 // Block search.
 inline constexpr int kMaxSearchedLength = 32767;  // residues of one searched range (16-bit diagonals)
 inline constexpr int kMaxSearchThreads = 8;       // worker threads of a block search
@@ -52,6 +55,10 @@ inline constexpr int kWorkspaceFileRefMax = 24;     // score-file, color-file
 inline constexpr int kDatabaseRefFieldMax = 32;     // each field of a database-ref
 inline constexpr int kAnnoTextMax = 10000;          // anno-text of a seq-data record
 inline constexpr int kSeqFilenameMax = 100;         // filename of a seq-data record
+
+// FASTA import.
+inline constexpr int kFastaTextMax = 65535;  // bytes of one name, title, comment block or residue text
+inline constexpr int kFastaNoticesMax = 100;  // records over a limit named in one import's report
 
 // Color maps.
 inline constexpr int kColorSlots = 32;        // colors of a color map (numbers 1..32)

@@ -17,6 +17,7 @@
 #include "core/strtab.h"
 #include "files/asn1rd.h"
 #include "files/asn1sym.h"
+#include "files/clrfile.h"
 #include "files/fasta.h"
 #include "files/scrfile.h"
 #include "files/workspace.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* kProfileSection = "KUDRA";
 constexpr const char* kMinNumKey = "MINNUM";
 constexpr const char* kScoreFileKey = "SCOREFILE";
+constexpr const char* kColorFileKey = "COLORFILE";
 constexpr std::size_t kTagLength = 8;  // bytes of a type keyword that name the kind
 
 FileKind g_last_kind = FileKind::unknown;
@@ -115,7 +117,12 @@ bool read_body(int type, int major, int minor, const char* path) {
             return true;
         case kSymKudraDataFile:
             return read_workspace_body(major, minor) != 0;
-        case kSymKudraColorFile:  // no color map reader yet
+        case kSymKudraColorFile:
+            if (!CLR_READASN1(major, minor)) return false;
+            platform::write_profile_string(platform::kProfileName, kProfileSection,
+                                           kColorFileKey, path);
+            if (g_hooks.color_map_read) g_hooks.color_map_read();
+            return true;
         default:
             return false;
     }

@@ -6,8 +6,7 @@
 // system's own files («TypeName ::= { version { major 1, minor 3 }, ...») and dispatches on
 // the type keyword to the body reader of that kind.  The score file body is read by
 // SCR_READASN1 (files/scrfile.h), the workspace body by read_workspace_body
-// (files/workspace.h).  The color map body has no reader here yet: such a file is
-// recognised but fails to read, with no message of its own.
+// (files/workspace.h), the color map body by CLR_READASN1 (files/clrfile.h).
 //
 // Reading a file touches the display (the selected row, the wait cursor, the block list,
 // the score title in the status line) and clears the workspace before a workspace or a
@@ -17,7 +16,7 @@
 //
 // Profile keys written (section KUDRA of KUDRA.INI): MINNUM, the number of sequences in
 // the alignment, after every READFILE that leaves sequences in it; SCOREFILE, the path of a
-// score file READKUDRAFILE has read.
+// score file READKUDRAFILE has read; COLORFILE, likewise for a color map file.
 #pragma once
 
 #include <functional>
@@ -51,6 +50,7 @@ struct FileReadHooks {
     std::function<void()> clear_workspace;            // default: ALN_RESET
     std::function<void()> rebuild_block_list;         // the block list window
     std::function<void(const char*)> show_score_title;  // the status line's score field
+    std::function<void()> color_map_read;             // a color map file was put in force
 };
 // Installs hooks; returns the previous set.
 FileReadHooks set_file_read_hooks(FileReadHooks hooks);
@@ -74,11 +74,13 @@ int READFILE(const char* path, int merge);
 // { major M, minor N } with an optional third field suffix "..." (at most 32 characters,
 // dropped), closed by '}'.  The version read becomes the notation version for the rest of
 // the file; then the body by type keyword (a score file: SCR_READASN1, and on success its
-// path written as SCOREFILE; a workspace: read_workspace_body, which replaces the
-// workspace and leaves it empty when the body fails).  On success the score matrix's title is shown and the result
-// is 1.  A file that cannot be opened, a header that does not match, a kind without a body
-// reader or a body that fails to read give 0; NERRNO is left as it was (token errors have
-// shown their own message).  merge is passed on and not used.
+// path written as SCOREFILE; a color map file: CLR_READASN1, and on success its path
+// written as COLORFILE and the color_map_read hook called; a workspace:
+// read_workspace_body, which replaces the workspace and leaves it empty when the body
+// fails).  On success the score matrix's title is shown and the result is 1.  A file that
+// cannot be opened, a header that does not match, a kind without a body reader or a body
+// that fails to read give 0; NERRNO is left as it was (token errors have shown their own
+// message).  merge is passed on and not used.
 int READKUDRAFILE(const char* path, int merge);
 
 }  // namespace kudra

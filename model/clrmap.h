@@ -25,12 +25,9 @@ namespace kudra {
 inline constexpr int kColorSlots = limits::kColorSlots;
 inline constexpr int kTextAttributes = limits::kTextAttributes;
 inline constexpr int kThresholds = limits::kThresholds;
-inline constexpr int kStyleCount = 4;  // normal, bold, italic, bold italic
-
-// The style names in style order, as color files name them.
-inline constexpr const char* STYLE_TABLE[kStyleCount] = {"normal", "bold", "italic",
-                                                         "bold-italic"};
-inline constexpr int kStyleTableSize = kStyleCount;
+// Styles 0 normal, 1 bold, 2 italic, 3 bold italic (the color files name them by
+// STYLE_TABLE, files/asn1sym.h).
+inline constexpr int kStyleCount = 4;
 
 struct ColorSlot {
     bool used = false;  // the slot has a color (a brush on the drawing side)

@@ -1,5 +1,6 @@
 // The workbench's resources as tables: the three menus, the accelerator table "KUDRA" and
-// the icons (PNG files of resources/icons/, built into the program).
+// the icons (PNG files of resources/icons/, built into the program); the dialog templates
+// are the tables of resources/dialogs.cpp.
 //
 // The menus: "KUDRA" is the frame's own menu (File, Edit, Window, Alignment); "DRWWND"
 // adds the Shade popup for the alignment and schematic windows; "BLKWND" adds the Sort
@@ -10,6 +11,7 @@
 #include "platform/qt/gdi.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/window.h"
+#include "resources/dialogs.h"
 #include "resources/embedded.h"
 #include "resources/ids.h"
 
@@ -119,7 +121,7 @@ void register_accelerators() {
 int register_resources() {
     register_menus();
     register_accelerators();
-    register_search_dialogs();
+    register_dialogs();
     int ok = 1;
     for (int i = 0; i < icon_files_count; ++i)
         if (!platform::register_icon(icon_files[i].name, icon_files[i].data, icon_files[i].size))

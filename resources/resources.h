@@ -1,5 +1,5 @@
-// The workbench's resources: menus, the accelerator table and icons (and the dialog
-// templates as their windows arrive), registered with the windowing layer at start-up.
+// The workbench's resources: menus, the accelerator table, icons and the dialog templates,
+// registered with the windowing layer at start-up.
 #pragma once
 
 namespace kudra {

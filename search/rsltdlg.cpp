@@ -16,10 +16,11 @@
 #include "model/blk.h"
 #include "platform/qt/dialog.h"
 #include "platform/services/profile.h"
-#include "search/dlgids.h"
+#include "resources/dlgids.h"
 #include "resources/ids.h"
 #include "search/results.h"
 #include "search/srchdlg.h"
+#include "ui/bedit.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 #include "ui/util.h"
@@ -92,6 +93,14 @@ void on_select() {
     if (index != LB_ERR) make_current(static_cast<int>(index));
 }
 
+// Opens the current entry's block in the block editor; an edit ended with OK shows in its
+// line.
+void on_view() {
+    if (results_count() == 0) return;
+    const int index = g_res.current;
+    if (BLK_EDIT(HRESULTS, HAPPINST, result_block(entry_at(index)))) refresh_entry(index);
+}
+
 void on_keep() {
     if (results_count() == 0) return;
     set_keep(g_res.current, !result_kept(entry_at(g_res.current)));
@@ -132,7 +141,9 @@ int on_command(std::uintptr_t wparam, std::intptr_t lparam) {
     switch (cmd.id) {
         case IDC_RESULTS_LIST:
             if (cmd.code == LBN_SELCHANGE) on_select();
+            if (cmd.code == LBN_DBLCLK) on_view();
             return 1;
+        case IDC_RESULTS_VIEW: on_view(); return 1;
         case IDC_RESULTS_KEEP: on_keep(); return 1;
         case IDC_RESULTS_LINK: on_link(true); return 1;
         case IDC_RESULTS_UNLINK: on_link(false); return 1;

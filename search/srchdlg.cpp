@@ -15,7 +15,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
-#include "search/dlgids.h"
+#include "resources/dlgids.h"
 #include "search/findpat.h"
 #include "search/findsim.h"
 #include "search/rsltdlg.h"
@@ -115,6 +115,7 @@ struct SearchDialogState {
     Window dialog = Window::none;
     SearchRows rows;           // taken when the command starts
     SearchSettings settings;   // as last shown or read
+    SearchReport report;       // what the last search said beyond its result
 };
 SearchDialogState g_dlg;
 
@@ -122,8 +123,8 @@ SearchDialogState g_dlg;
 
 void show_method(Window dlg, int method) {
     const bool spo = method == SEARCH_METHOD_SPO;
-    check_radio_button(dlg, IDC_SEARCH_SPO, IDC_SEARCH_PATTERN,
-                       spo ? IDC_SEARCH_SPO : IDC_SEARCH_PATTERN);
+    check_radio_button(dlg, IDC_SEARCH_METHOD_SPO, IDC_SEARCH_METHOD_REGEXP,
+                       spo ? IDC_SEARCH_METHOD_SPO : IDC_SEARCH_METHOD_REGEXP);
     for (int id : {IDC_SEARCH_THRESHOLD_LABEL, IDC_SEARCH_THRESHOLD})
         show_window(get_dlg_item(dlg, id), spo ? SW_SHOW : SW_HIDE);
     for (int id : {IDC_SEARCH_EXPRESSION_LABEL, IDC_SEARCH_EXPRESSION})
@@ -140,18 +141,18 @@ void show_settings(Window dlg, const SearchSettings& s) {
     send_dlg_item_message(dlg, IDC_SEARCH_EXPRESSION, EM_LIMITTEXT, limits::kMaxPatternText);
     set_dlg_item_int(dlg, IDC_SEARCH_THRESHOLD, s.threshold, true);
     set_dlg_item_text(dlg, IDC_SEARCH_EXPRESSION, s.expression);
-    set_dlg_item_int(dlg, IDC_SEARCH_MIN, s.minnum, true);
+    set_dlg_item_int(dlg, IDC_SEARCH_MINNUM, s.minnum, true);
     set_dlg_item_int(dlg, IDC_SEARCH_LISTSIZE, s.list_size, true);
     show_method(dlg, s.method);
 }
 
 SearchFields fields_of(Window dlg) {
     SearchFields f;
-    f.method = is_dlg_button_checked(dlg, IDC_SEARCH_PATTERN) ? SEARCH_METHOD_PATTERN
+    f.method = is_dlg_button_checked(dlg, IDC_SEARCH_METHOD_REGEXP) ? SEARCH_METHOD_PATTERN
                                                                : SEARCH_METHOD_SPO;
     f.threshold = get_dlg_item_text(dlg, IDC_SEARCH_THRESHOLD);
     f.expression = get_dlg_item_text(dlg, IDC_SEARCH_EXPRESSION);
-    f.minnum = get_dlg_item_text(dlg, IDC_SEARCH_MIN);
+    f.minnum = get_dlg_item_text(dlg, IDC_SEARCH_MINNUM);
     f.list_size = get_dlg_item_text(dlg, IDC_SEARCH_LISTSIZE);
     return f;
 }
@@ -172,11 +173,12 @@ int run_search(Window dlg, int* raw) {
     TBAR_CREATE(static_cast<std::uintptr_t>(dlg), HAPPINST, "Searching");
     enable_window(dlg, false);
     int result = SEARCH_NOTHING;
+    g_dlg.report = {};
     if (s.method == SEARCH_METHOD_SPO) {
         const int m = spo_min_members(s.minnum, rows.n);
         s.minnum = m;
         result = SEARCHMSPJOIN(results_list(), rows.n, rows.ids, rows.starts, rows.ends, m,
-                               s.threshold);
+                               s.threshold, &g_dlg.report);
     } else {
         const int m = pattern_min_members(s.minnum, rows.n);
         s.minnum = m;
@@ -240,10 +242,10 @@ void on_begin(Window dlg) {
 int on_command(Window dlg, std::uintptr_t wparam, std::intptr_t lparam) {
     const CommandParams cmd = command_params(wparam, lparam);
     switch (cmd.id) {
-        case IDC_SEARCH_SPO: on_method(dlg, SEARCH_METHOD_SPO); return 1;
-        case IDC_SEARCH_PATTERN: on_method(dlg, SEARCH_METHOD_PATTERN); return 1;
-        case IDC_SEARCH_BEGIN: on_begin(dlg); return 1;
-        case IDC_SEARCH_CANCEL: end_dialog(dlg, 2); return 1;
+        case IDC_SEARCH_METHOD_SPO: on_method(dlg, SEARCH_METHOD_SPO); return 1;
+        case IDC_SEARCH_METHOD_REGEXP: on_method(dlg, SEARCH_METHOD_PATTERN); return 1;
+        case IDOK: on_begin(dlg); return 1;
+        case IDCANCEL: end_dialog(dlg, 2); return 1;
         default: return 0;
     }
 }
@@ -261,13 +263,24 @@ int SearchDlgProc(Window dlg, unsigned msg, std::uintptr_t wparam, std::intptr_t
 
 Window search_dialog() { return g_dlg.dialog; }
 
+std::string search_status_text(const SearchReport& report, const SearchRows& rows) {
+    std::string text;
+    for (const std::string& line : search_report_lines(report, rows.rows)) text += " " + line + ".";
+    return text;
+}
+
 // ---- the command --------------------------------------------------------------------------
 
 int CMD_SEARCH(Window owner) {
     g_dlg.rows = search_rows();
     const int r = dialog_box("BlockSearch", owner, SearchDlgProc);
     g_dlg.dialog = Window::none;
-    if (r == 1) results_dialog_show();
+    if (r == 1) {
+        results_dialog_show();
+        // After the results are shown, whose first entry's range the status line showed.
+        const std::string report = search_status_text(g_dlg.report, g_dlg.rows);
+        if (!report.empty()) win_printf(HWMSG, "%s", report.c_str());
+    }
     return r;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/qt/window.h"
+#include "search/findsim.h"
 #include "search/results.h"
 
 namespace kudra {
@@ -71,5 +72,11 @@ int SearchDlgProc(platform::Window dialog, unsigned msg, std::uintptr_t wparam,
 
 // The search dialog while it is open, Window::none otherwise.
 platform::Window search_dialog();
+
+// What the status line says after a search whose report is not complete (the
+// strongest-first rule used for some sequences' candidate sets, a full results list that
+// kept the best): the report's lines, the searched sequences named by their row numbers;
+// empty for a complete search.
+std::string search_status_text(const SearchReport& report, const SearchRows& rows);
 
 }  // namespace kudra

@@ -10,15 +10,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/list.h"
-#include "core/obj.h"
-#include "core/timedate.h"
 #include "files/filecmds.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "files/scrfile.h"
 #include "model/aln.h"
-#include "model/blk.h"
-#include "model/seq.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/display.h"
 #include "platform/qt/mdi.h"
@@ -27,9 +23,13 @@
 #include "platform/services/profile.h"
 #include "search/rsltdlg.h"
 #include "search/tbarwin.h"
+#include "ui/bedit.h"
+#include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/gwin.h"
 #include "ui/mwin.h"
+#include "ui/swin.h"
 #include "ui/util.h"
 
 namespace kudra {
@@ -71,6 +71,10 @@ void install_file_read_hooks() {
     hooks.clear_workspace = [] { CLEARWORKSPACE(); };
     hooks.rebuild_block_list = [] { frame_block_list_reconstruct(); };
     hooks.show_score_title = [](const char* title) { win_printf(HWTYP, "%s", title ? title : ""); };
+    hooks.color_map_read = [] {
+        cwin_refresh();
+        frame_refresh_views();
+    };
     set_file_read_hooks(std::move(hooks));
 }
 
@@ -143,21 +147,34 @@ void release_display() {
     HTMSRN = Font{};
 }
 
+namespace {
+
+// The window modules' shutdown and the display's release, which come after the registry's.
+void shutdown_windows() {
+    BWIN_SHUTDOWN();
+    BEDIT_SHUTDOWN();
+    GWIN_SHUTDOWN();
+    SWIN_SHUTDOWN();
+    CWIN_SHUTDOWN();
+    release_display();
+}
+
+}  // namespace
+
 int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const char* command_line,
                      int show) {
     HAPPINST = instance;
-    if (!TDS_SETUP()) return 0;
-    if (!setup_display(instance, previous)) return 0;
-    if (!LIST_SETUP(instance, kListTag)) return 0;
-    if (!OBJ_SETUP(instance, previous, kObjTag, kObjClassCapacity)) return 0;
-    if (!SEQ_SETUP(instance, previous, kSeqTag)) return 0;
-    if (!ALN_SETUP(instance, previous, kAlnTag)) return 0;
-    if (!BLK_SETUP(instance, previous, kBlkTag)) return 0;
+    // Steps 1 to 7: the core modules, with the display as step 2.
+    if (!core_setup(instance, previous, setup_display)) return 0;
     if (!MWIN_SETUP(instance, previous)) return 0;
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
     if (!CLR_SETUP(instance, previous, HCOURN, HCOURB, HCOURI, HCOURBI)) return 0;
+    if (!GWIN_SETUP(instance, previous)) return 0;
+    if (!SWIN_SETUP(instance, previous)) return 0;
     if (!CWIN_SETUP(instance, previous)) return 0;
+    if (!BEDIT_SETUP(instance, previous)) return 0;
+    if (!BWIN_SETUP(instance, previous)) return 0;
     if (!RESULTS_SETUP(instance, previous)) return 0;
     if (!tbar_window_setup(instance, previous)) return 0;
 
@@ -171,6 +188,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     UPDATECAPTION();
     UPDATENUMBER();
     send_message(HCLIENTWND, WM_MDIICONARRANGE);
+    // The schematic, the one window not minimized, is the active one.
+    send_message(HCLIENTWND, WM_MDIACTIVATE, window_wparam(gwin_state().window));
     return 1;
 }
 
@@ -181,15 +200,7 @@ void SHUTDOWNAPPLICATION() {
     // The results hold block ids: they let them go while the blocks still exist.
     RESULTS_SHUTDOWN();
     tbar_window_shutdown();
-    OBJ_SHUTDOWN();
-    CWIN_SHUTDOWN();
-    release_display();
-    SEQ_SHUTDOWN();
-    BLK_SHUTDOWN();
-    ALN_SHUTDOWN();
-    CLR_SHUTDOWN();
-    SCR_SHUTDOWN();
-    LIST_SHUTDOWN();
+    core_shutdown(shutdown_windows, CLR_SHUTDOWN);
 }
 
 int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* command_line, int show) {

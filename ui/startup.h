@@ -41,11 +41,6 @@ extern platform::Font HCOURBI;  // bold italic
 extern platform::Font HTMSRN;   // "Palatino", YCHAR
 extern platform::Pen HDOTPEN;
 
-// The module tags and the registry's class capacity that set-up hands out.
-inline constexpr std::uint16_t kListTag = 64001, kObjTag = 64002, kSeqTag = 64003, kAlnTag = 64004,
-                               kBlkTag = 64005;
-inline constexpr int kObjClassCapacity = 10;
-
 // Sets up, runs the message loop until the quit message, shuts down; the quit message's
 // code.  When set-up fails: a beep, "Unable to initialize application" and exit code 1.
 // command_line is the whole command line, one path.

@@ -10,9 +10,12 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPolygon>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <utility>
@@ -58,10 +61,46 @@ Rgb get_sys_color(SysColor c) {
 
 // ---- fonts ---------------------------------------------------------------------------------
 
+namespace {
+
+// What drawing a run of ASCII text in one font needs, measured once: the font's primary
+// face as a raw font, and each ASCII character's glyph and advance.  A character the face
+// lacks (glyph 0) is not drawable this way.
+struct GlyphCache {
+    bool ready = false;
+    QRawFont raw;
+    int ascent = 0, descent = 0, height = 0;
+    bool underline = false, strike_out = false;
+    std::array<int, 128> advance{};
+    std::array<quint32, 128> glyph{};
+};
+
+void fill_glyph_cache(GlyphCache& c, const QFont& f, const QPaintDevice* device) {
+    QFontMetrics fm(f, device);
+    c.raw = QRawFont::fromFont(f);
+    c.ascent = fm.ascent();
+    c.descent = fm.descent();
+    c.height = fm.height();
+    c.underline = f.underline();
+    c.strike_out = f.strikeOut();
+    QString ascii;
+    for (int ch = 0; ch < 128; ++ch) ascii.append(QChar(ch));
+    QList<quint32> glyphs = c.raw.isValid() ? c.raw.glyphIndexesForString(ascii) : QList<quint32>();
+    for (int ch = 0; ch < 128; ++ch) {
+        c.advance[static_cast<std::size_t>(ch)] = fm.horizontalAdvance(QChar(ch));
+        c.glyph[static_cast<std::size_t>(ch)] =
+            glyphs.size() == 128 ? glyphs[ch] : 0;
+    }
+    c.ready = true;
+}
+
+}  // namespace
+
 struct Font::Data {
     LogFont spec;
     QFont font;
     bool symbol = false;  // the Symbol face: letters stand for Greek letters
+    mutable GlyphCache glyphs;  // filled on the first text drawn or measured
 };
 
 const LogFont& Font::spec() const {
@@ -325,7 +364,7 @@ struct DrawContext::Impl {
     std::unique_ptr<QPainter> painter;
     detail::WindowRecord* record = nullptr;
     Window window = Window::none;
-    QRegion changed;  // what was drawn, in device coordinates
+    QRect changed;  // bounds what was drawn, in device coordinates
     QRegion clip;     // device coordinates; empty with has_clip: nothing drawn
     bool has_clip = false;
 
@@ -340,6 +379,11 @@ struct DrawContext::Impl {
     DrawMode mode = DrawMode::copy;
     QPoint origin;
     QPoint current;
+    // Buffers of text_out, kept between calls.
+    std::vector<int> advances;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QGlyphRun run;
 
     bool drawable() const { return painter && painter->isActive(); }
 
@@ -372,7 +416,8 @@ struct DrawContext::Impl {
     }
     void note(const QRect& logical) {
         QRect d = logical.translated(origin).adjusted(-2, -2, 2, 2);
-        changed += has_clip ? QRegion(d).intersected(clip) : QRegion(d);
+        // A bounding box: a region of thousands of cells would cost more than it saves.
+        changed |= has_clip ? clip.boundingRect().intersected(d) : d;
     }
     void begin(QImage* surface) {
         image = surface;
@@ -450,45 +495,111 @@ bool is_symbol(const Font& f) {
 }
 }  // namespace
 
+namespace {
+
+// The glyph cache of the context's font (the application font's own for the null font).
+const GlyphCache& glyph_cache(const Font& font, const QPaintDevice* device) {
+    // Kept for the whole process: its raw font must not be released after the display.
+    static GlyphCache& application_font = *new GlyphCache;
+    GlyphCache& c = font.d_ ? font.d_->glyphs : application_font;
+    if (!c.ready) fill_glyph_cache(c, detail::qfont(font), device);
+    return c;
+}
+
+// Whether the text can be drawn from the glyph cache: ASCII that the face has.
+bool cached_run(const GlyphCache& c, std::string_view text) {
+    if (!c.raw.isValid()) return false;
+    for (char ch : text) {
+        auto u = static_cast<unsigned char>(ch);
+        if (u >= 128 || (c.glyph[u] == 0 && u > ' ')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void DrawContext::text_out(int x, int y, std::string_view text) {
     Impl& d = *impl_;
     if (!d.drawable() || text.empty()) return;
-    QFont f = detail::qfont(d.font);
-    QFontMetrics fm(f, d.image);
-    QString s = decode_text(text, is_symbol(d.font));
-    std::vector<int> advances;
-    advances.reserve(static_cast<std::size_t>(s.size()));
+    const GlyphCache& cache = glyph_cache(d.font, d.image);
+    // Each character advances by its own width plus the extra spacing: the characters of
+    // a run of cells stay on the cell grid whatever the face's fractional widths.
+    const bool fast = !is_symbol(d.font) && cached_run(cache, text);
+    QString s;
+    std::vector<int>& advances = d.advances;
+    advances.clear();
     int width = 0;
-    for (QChar c : s) {
-        int a = fm.horizontalAdvance(c) + d.extra;
-        advances.push_back(a);
-        width += a;
+    if (fast) {
+        for (char ch : text) {
+            int a = cache.advance[static_cast<unsigned char>(ch)] + d.extra;
+            advances.push_back(a);
+            width += a;
+        }
+    } else {
+        QFontMetrics fm(detail::qfont(d.font), d.image);
+        s = decode_text(text, is_symbol(d.font));
+        for (QChar c : s) {
+            int a = fm.horizontalAdvance(c) + d.extra;
+            advances.push_back(a);
+            width += a;
+        }
     }
     unsigned h = d.align & 6;
     if (h == TA_CENTER)
         x -= width / 2;
     else if (h == TA_RIGHT)
         x -= width;
-    int baseline = y + fm.ascent();
+    int baseline = y + cache.ascent;
     unsigned v = d.align & 24;
     if (v == TA_BASELINE)
         baseline = y;
     else if (v == TA_BOTTOM)
-        baseline = y - fm.descent();
-    QRect box(x, baseline - fm.ascent(), width, fm.height());
+        baseline = y - cache.descent;
+    QRect box(x, baseline - cache.ascent, width, cache.height);
     d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (d.bk_mode == BkMode::opaque) d.painter->fillRect(box, qcolor(d.bk));
     d.painter->setPen(qcolor(d.text));
-    d.painter->setFont(f);
-    int cx = x;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        d.painter->drawText(QPoint(cx, baseline), QString(s.at(i)));
-        cx += advances[static_cast<std::size_t>(i)];
+    if (fast) {
+        // The whole run in one call: its glyphs at their cell positions.
+        QList<quint32>& glyphs = d.glyphs;
+        QList<QPointF>& positions = d.positions;
+        glyphs.clear();
+        positions.clear();
+        int cx = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            auto u = static_cast<unsigned char>(text[i]);
+            if (u > ' ') {
+                glyphs.append(cache.glyph[u]);
+                positions.append(QPointF(cx, 0));
+            }
+            cx += advances[i];
+        }
+        if (!glyphs.isEmpty()) {
+            d.run.setRawFont(cache.raw);
+            d.run.setGlyphIndexes(glyphs);
+            d.run.setPositions(positions);
+            d.run.setUnderline(cache.underline);
+            d.run.setStrikeOut(cache.strike_out);
+            d.painter->drawGlyphRun(QPointF(x, baseline), d.run);
+        }
+    } else {
+        d.painter->setFont(detail::qfont(d.font));
+        int cx = x;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            d.painter->drawText(QPoint(cx, baseline), QString(s.at(i)));
+            cx += advances[static_cast<std::size_t>(i)];
+        }
     }
     d.note(box);
 }
 
 Point DrawContext::text_extent(std::string_view text) const {
+    const GlyphCache& cache = glyph_cache(impl_->font, impl_->image);
+    if (!is_symbol(impl_->font) && cached_run(cache, text)) {
+        int width = 0;
+        for (char ch : text) width += cache.advance[static_cast<unsigned char>(ch)] + impl_->extra;
+        return {width, cache.height};
+    }
     QFont f = detail::qfont(impl_->font);
     QFontMetrics fm(f, impl_->image);
     QString s = decode_text(text, is_symbol(impl_->font));
@@ -622,6 +733,9 @@ int DrawContext::device_caps(DeviceCap cap) const {
 Rgb DrawContext::pixel(int x, int y) const {
     if (!impl_->image) return 0;
     QPoint p = QPoint(x, y) + impl_->origin;
+    // The top-left device pixel of the client pixel (the image may be scaled).
+    const qreal dpr = impl_->image->devicePixelRatio();
+    p = QPoint(static_cast<int>(p.x() * dpr), static_cast<int>(p.y() * dpr));
     if (!impl_->image->rect().contains(p)) return 0;
     return impl_->image->pixel(p) & 0xFFFFFF;
 }
@@ -634,7 +748,8 @@ PaintContext::PaintContext(Window w) : window_(w) {
     impl_->record = r;
     impl_->window = w;
     detail::begin_drawing(*r);
-    QRegion invalid = r->invalid.intersected(QRegion(r->image.rect()));
+    QRegion invalid = r->invalid.intersected(
+        QRegion(QRect(QPoint(0, 0), r->image.deviceIndependentSize().toSize())));
     QRect b = invalid.boundingRect();
     rect_ = {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
     erase_ = r->erase;
@@ -666,7 +781,7 @@ WindowContext::WindowContext(Window w) : window_(w) {
 WindowContext::~WindowContext() {
     impl_->end();
     if (detail::WindowRecord* r = detail::record(window_); r && impl_->record) {
-        detail::end_drawing(*r, impl_->changed);
+        detail::end_drawing(*r, QRegion(impl_->changed));
     }
 }
 

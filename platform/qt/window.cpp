@@ -18,6 +18,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <deque>
 
@@ -212,12 +213,18 @@ void sync_client_size(WindowRecord& r) {
     int old_w = std::max(0, r.client_w), old_h = std::max(0, r.client_h);
     bool first = r.client_w < 0;
     if (painted_class(r)) {
-        QImage image(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+        // At the screen's device pixel ratio, so that text stays sharp when the desktop is
+        // scaled; a fractional ratio is taken up to the next whole one, so that scrolling
+        // moves whole pixels and the screen scales the image down.
+        qreal dpr = std::max<qreal>(1.0, std::ceil(r.client->devicePixelRatioF()));
+        QImage image(std::max(1, static_cast<int>(w * dpr)), std::max(1, static_cast<int>(h * dpr)),
+                     QImage::Format_RGB32);
+        image.setDevicePixelRatio(dpr);
         Rgb bg = detail::background_rgb(r);
         image.fill(QColor(rgb_red(bg), rgb_green(bg), rgb_blue(bg)));
         if (!r.image.isNull()) {
             QPainter p(&image);
-            p.drawImage(0, 0, r.image);
+            p.drawImage(QPointF(0, 0), r.image);
         }
         r.image = std::move(image);
         bool whole = first || ((r.cls->cls.style & CS_HREDRAW) && w != old_w) ||
@@ -526,7 +533,10 @@ void ClientWidget::paintEvent(QPaintEvent* e) {
         p.fillRect(area, Qt::white);
         return;
     }
-    p.drawImage(area.topLeft(), r->image, area);
+    // The image may hold more pixels than the widget (a scaled screen).
+    const qreal dpr = r->image.devicePixelRatio();
+    p.drawImage(QRectF(area), r->image,
+                QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr));
 }
 
 void ClientWidget::resizeEvent(QResizeEvent*) {
@@ -1217,12 +1227,18 @@ bool scroll_window(Window w, int dx, int dy, const Rect* clip) {
     QRect area(0, 0, r->client_w, r->client_h);
     QRect c = clip ? to_qrect(*clip).intersected(area) : area;
     if (c.isEmpty() || (dx == 0 && dy == 0)) return true;
-    QImage copy = r->image.copy(c);
+    // The pixels move in device pixels: a whole number of them per client pixel.
+    const qreal dpr = r->image.devicePixelRatio();
+    QImage copy = r->image.copy(QRect(static_cast<int>(c.x() * dpr), static_cast<int>(c.y() * dpr),
+                                      static_cast<int>(c.width() * dpr),
+                                      static_cast<int>(c.height() * dpr)));
+    copy.setDevicePixelRatio(dpr);
     QRect moved = c.translated(dx, dy).intersected(c);
     {
         QPainter p(&r->image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.setClipRect(c);
-        p.drawImage(c.topLeft() + QPoint(dx, dy), copy);
+        p.drawImage(QPointF(c.topLeft() + QPoint(dx, dy)), copy);
     }
     // What was invalid moves with the pixels.
     QRegion inside = r->invalid.intersected(c);
@@ -1325,6 +1341,9 @@ Cursor set_cursor(Cursor c) {
             break;
         case Cursor::size_ns:
             shape = Qt::SizeVerCursor;
+            break;
+        case Cursor::size_we:
+            shape = Qt::SizeHorCursor;
             break;
     }
     if (c != Cursor::arrow) QGuiApplication::setOverrideCursor(QCursor(shape));

@@ -24,6 +24,26 @@ TEST_F(CliTest, InfoOfAFastaFile) {
     EXPECT_FALSE(exists("KUDRA.INI"));
 }
 
+TEST_F(CliTest, InfoOfAColorFileCountsWhatItHolds) {
+    const std::string path = std::string(KUDRA_SOURCE_DATA) + "/def256.clr";
+    CliRun r = cli("info --json " + path);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["kind"], "color");
+    EXPECT_EQ(j["colors"], 7);
+    EXPECT_EQ(j["attributes"], 5);
+    EXPECT_EQ(j["thresholds"], 4);
+    EXPECT_EQ(j["sequences"], 0);
+    CliRun text = cli("info " + path);
+    EXPECT_NE(text.out.find("kind: color\n"), std::string::npos);
+    EXPECT_NE(text.out.find("thresholds: 4\n"), std::string::npos);
+    // A refused color file is unreadable input, and the profile is not written.
+    test::write_file(dir.file("bad.clr"),
+                     "KudraColorFile ::= {\r\nversion { major 1, minor 3 },\r\nmax-rgb 0\r\n}\r\n");
+    EXPECT_EQ(cli("info " + dir.file("bad.clr")).rc, 3);
+    EXPECT_FALSE(exists("KUDRA.INI"));
+}
+
 TEST_F(CliTest, NoCommandChangesAnExistingProfile) {
     // The user's settings, with keys the file reader would write and a comment and CR LF
     // line ends that any rewrite would show.

@@ -8,8 +8,11 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -25,6 +28,8 @@
 #include "platform/qt/display.h"
 #include "platform/qt/gdi.h"
 #include "platform/qt/layer_impl.h"
+#include "resources/dialogs.h"
+#include "resources/dlgids.h"
 #include "tests/ui/gui_fixture.h"
 
 namespace kudra::test {
@@ -408,6 +413,57 @@ TEST_F(DialogTest, TabAndArrowKeysMoveAsTheGroupsSay) {
     key.wparam = VK_DOWN;
     is_dialog_message(dlg, key);
     EXPECT_EQ(id_of(focus_of(dlg)), kName);
+}
+
+int plain_proc(Window, unsigned msg, std::uintptr_t, std::intptr_t) {
+    return msg == WM_INITDIALOG ? 1 : 0;
+}
+
+// How much room the control's text needs beside what the control draws around it; 0 for
+// controls without a text of their own.
+int text_room(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->pixmap().isNull() ? label->sizeHint().width() : 0;
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) return w->sizeHint().width();
+    if (auto* button = qobject_cast<QPushButton*>(w))
+        return button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 8;
+    if (auto* group = qobject_cast<QGroupBox*>(w))
+        return group->fontMetrics().horizontalAdvance(group->title()) + 12;
+    return 0;
+}
+
+// Every dialog of the application opens from its template, its controls lie within it and
+// every text fits its control, in the style the run has (offscreen and under Xvfb).
+TEST_F(DialogTest, EveryApplicationDialogOpensWithItsTextsInFull) {
+    register_dialogs();
+    ASSERT_GE(dialog_templates().size(), 13u);
+    for (const DialogTemplate& t : dialog_templates()) {
+        SCOPED_TRACE(t.name);
+        Window dlg = create_dialog(t.name, Window::none, plain_proc);
+        ASSERT_NE(dlg, Window::none);
+        show_window(dlg, SW_SHOW);
+        QImage img = grab(dlg);
+        if (const char* out = std::getenv("KUDRA_DIALOG_PNG"))
+            img.save(QString::fromUtf8(out).replace(".png",
+                                                    "-" + QString::fromStdString(t.name) + ".png"));
+        const QRect client(0, 0, img.width(), img.height());
+        for (const ControlTemplate& c : t.controls) {
+            if (c.id == IDC_STATIC) continue;
+            SCOPED_TRACE(c.id);
+            Window w = get_dlg_item(dlg, c.id);
+            ASSERT_NE(w, Window::none);
+            EXPECT_TRUE(client.contains(area_of(dlg, c.id)));
+        }
+        // Labels are looked up through their widgets, so that those without an id count too.
+        for (detail::WindowRecord* c : detail::all_records()) {
+            if (c->parent != dlg || !c->native) continue;
+            SCOPED_TRACE(c->text);
+            EXPECT_TRUE(client.contains(QRect(
+                c->outer->mapTo(detail::record(dlg)->client, QPoint(0, 0)), c->outer->size())));
+            EXPECT_LE(text_room(c->native), c->native->width()) << "the text is cut";
+        }
+        destroy_window(dlg);
+    }
 }
 
 }  // namespace

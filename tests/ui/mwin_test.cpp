@@ -250,7 +250,7 @@ TEST_F(FrameTest, EditItemsAreGrayedAndTheActiveWindowHearsOfThePopup) {
     Window doc = make_document("Doc");
     ASSERT_TRUE(is_window(doc));
     send_message(HCLIENTWND, WM_MDIACTIVATE, static_cast<std::uintptr_t>(doc));
-    Menu edit = get_sub_menu(HMENU1, MENUPOS_EDIT);
+    Menu edit = get_sub_menu(get_menu(HAPPWND), MENUPOS_EDIT);  // the menu bar in force
     for (int id : {IDM_CUT, IDM_COPY, IDM_PASTE, IDM_CLEAR})
         enable_menu_item(edit, id, MF_BYCOMMAND | MF_ENABLED);
     open_popup(MENUPOS_EDIT);

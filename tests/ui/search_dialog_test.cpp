@@ -24,7 +24,7 @@
 #include "model/scr.h"
 #include "model/seq.h"
 #include "platform/qt/dialog.h"
-#include "search/dlgids.h"
+#include "resources/dlgids.h"
 #include "search/results.h"
 #include "search/rsltdlg.h"
 #include "search/srchdlg.h"
@@ -116,13 +116,13 @@ class SearchDialogTest : public GuiTest {
     // dialog stays open).
     int search_with(const Fields& f) {
         return command([f](Window dlg) {
-            press(dlg, f.method == SEARCH_METHOD_SPO ? IDC_SEARCH_SPO : IDC_SEARCH_PATTERN);
+            press(dlg, f.method == SEARCH_METHOD_SPO ? IDC_SEARCH_METHOD_SPO : IDC_SEARCH_METHOD_REGEXP);
             if (!f.threshold.empty()) set_dlg_item_text(dlg, IDC_SEARCH_THRESHOLD, f.threshold);
             if (!f.expression.empty()) set_dlg_item_text(dlg, IDC_SEARCH_EXPRESSION, f.expression);
-            if (!f.minnum.empty()) set_dlg_item_text(dlg, IDC_SEARCH_MIN, f.minnum);
+            if (!f.minnum.empty()) set_dlg_item_text(dlg, IDC_SEARCH_MINNUM, f.minnum);
             if (!f.list_size.empty()) set_dlg_item_text(dlg, IDC_SEARCH_LISTSIZE, f.list_size);
-            press(dlg, IDC_SEARCH_BEGIN);
-            if (is_window_visible(dlg)) press(dlg, IDC_SEARCH_CANCEL);  // still open
+            press(dlg, IDOK);
+            if (is_window_visible(dlg)) press(dlg, IDCANCEL);  // still open
         });
     }
     // The blocks of the results list as kudra-cli's JSON gives them, for comparing.
@@ -275,15 +275,15 @@ TEST_F(SearchDialogTest, TheMethodShowsItsOwnControls) {
     select_every_row();
     bool spo_threshold = false, spo_expression = true, pat_threshold = true, pat_expression = false;
     command([&](Window dlg) {
-        press(dlg, IDC_SEARCH_SPO);
+        press(dlg, IDC_SEARCH_METHOD_SPO);
         spo_threshold = is_window_visible(get_dlg_item(dlg, IDC_SEARCH_THRESHOLD));
         spo_expression = is_window_visible(get_dlg_item(dlg, IDC_SEARCH_EXPRESSION));
-        press(dlg, IDC_SEARCH_PATTERN);
+        press(dlg, IDC_SEARCH_METHOD_REGEXP);
         pat_threshold = is_window_visible(get_dlg_item(dlg, IDC_SEARCH_THRESHOLD_LABEL));
         pat_expression = is_window_visible(get_dlg_item(dlg, IDC_SEARCH_EXPRESSION_LABEL));
-        EXPECT_TRUE(is_dlg_button_checked(dlg, IDC_SEARCH_PATTERN));
-        EXPECT_FALSE(is_dlg_button_checked(dlg, IDC_SEARCH_SPO));
-        press(dlg, IDC_SEARCH_CANCEL);
+        EXPECT_TRUE(is_dlg_button_checked(dlg, IDC_SEARCH_METHOD_REGEXP));
+        EXPECT_FALSE(is_dlg_button_checked(dlg, IDC_SEARCH_METHOD_SPO));
+        press(dlg, IDCANCEL);
     });
     EXPECT_TRUE(spo_threshold);
     EXPECT_FALSE(spo_expression);
@@ -336,13 +336,13 @@ TEST_F(SearchDialogTest, AThresholdIsReadSignedAndBelowOneIsRefused) {
     std::string shown;
     const int r = command([&](Window dlg) {
         set_dlg_item_text(dlg, IDC_SEARCH_THRESHOLD, "40000");
-        press(dlg, IDC_SEARCH_BEGIN);
+        press(dlg, IDOK);
         open_after = is_window_visible(dlg);
         set_dlg_item_text(dlg, IDC_SEARCH_THRESHOLD, "0");
         alerts().clear();
-        press(dlg, IDC_SEARCH_BEGIN);
+        press(dlg, IDOK);
         shown = get_dlg_item_text(dlg, IDC_SEARCH_THRESHOLD);
-        press(dlg, IDC_SEARCH_CANCEL);
+        press(dlg, IDCANCEL);
     });
     EXPECT_EQ(r, 2);
     EXPECT_TRUE(open_after);

@@ -73,7 +73,7 @@ TEST_F(StartupTest, ImageOfTheFrameShowsMenuTitleBandClientAndStatusLine) {
     // line; the menu bar above it.
     int menu = image.height() - get_client_rect(HAPPWND).height();
     int t = get_client_rect(HAPPWND).height() - (5 * YCHAR) / 4 + YBORDER;
-    int x = image.width() / 2;
+    int x = (image.width() * 3) / 4;  // right of the schematic window
     EXPECT_EQ(image.pixel(x, menu + YCHAR + 1) & 0xFFFFFF, 0u);
     EXPECT_EQ(image.pixel(x, menu + YCHAR + 10) & 0xFFFFFF, 0x808080u);
     EXPECT_EQ(image.pixel(x, menu + t) & 0xFFFFFF, 0u);

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/qt/clipboard.h"
@@ -452,6 +454,102 @@ TEST_F(LayerTest, ClipboardTextHasCrLfLineEnds) {
     ASSERT_TRUE(set_clipboard_text(">a\nACD\r\nEF\rG"));
     EXPECT_TRUE(clipboard_has_text());
     EXPECT_EQ(get_clipboard_text(), std::optional<std::string>(">a\r\nACD\r\nEF\r\nG"));
+}
+
+// Text of one run: every character on the cell grid, exactly where one call per character
+// would put it, in each style and with extra spacing; runs with blanks and characters
+// outside ASCII too.
+TEST_F(LayerTest, RunOfTextPutsEveryCharacterWhereSingleCharactersGo) {
+    Window w = top(400, 60);
+    paint_pending();
+    for (int weight : {FW_NORMAL, FW_BOLD}) {
+        for (int extra : {0, 3}) {
+            LogFont spec;
+            spec.height = 14;
+            spec.weight = weight;
+            spec.face = "Courier";
+            spec.pitch_family = FIXED_PITCH;
+            Font font = create_font(spec);
+            const std::string runs[] = {"MWiAQ-gy", "A B  C", "\xce\xbb-x"};
+            for (const std::string& text : runs) {
+                SCOPED_TRACE(text + " weight " + std::to_string(weight) + " extra " +
+                             std::to_string(extra));
+                auto draw = [&](bool whole) {
+                    WindowContext dc(w);
+                    // Transparent: an opaque box of one character would cover the edge of
+                    // the one before it where a glyph reaches past its cell.
+                    dc.fill_rect({0, 0, 400, 60}, create_solid_brush(rgb(200, 220, 240)));
+                    dc.select_font(font);
+                    dc.set_text_character_extra(extra);
+                    dc.set_bk_mode(BkMode::transparent);
+                    if (whole) {
+                        dc.text_out(7, 5, text);
+                        return;
+                    }
+                    int x = 7;
+                    for (std::size_t i = 0; i < text.size();) {
+                        // One character (a UTF-8 sequence counts as one).
+                        std::size_t n = 1;
+                        while (i + n < text.size() && (text[i + n] & 0xC0) == 0x80) ++n;
+                        std::string one = text.substr(i, n);
+                        dc.text_out(x, 5, one);
+                        x += dc.text_extent(one).x;
+                        i += n;
+                    }
+                };
+                auto pixels = [&] {
+                    WindowContext dc(w);
+                    std::vector<Rgb> px;
+                    for (int y = 0; y < 30; ++y)
+                        for (int x = 0; x < 200; ++x) px.push_back(dc.pixel(x, y));
+                    return px;
+                };
+                draw(true);
+                std::vector<Rgb> whole = pixels();
+                draw(false);
+                EXPECT_EQ(whole, pixels());
+                // And the run's extent is the sum of its characters'.
+                WindowContext dc(w);
+                dc.select_font(font);
+                dc.set_text_character_extra(extra);
+                if (text[0] == 'M') EXPECT_EQ(dc.text_extent(text).x, 8 * dc.text_extent("M").x);
+            }
+        }
+    }
+}
+
+// On a scaled screen (QT_SCALE_FACTOR=2, the test command's ui.scale2 run) the backing
+// image holds the screen's pixels, and text is drawn at that resolution, not enlarged.
+TEST_F(LayerTest, BackingImageHasTheScreensPixelRatio) {
+    Window w = top(120, 80);
+    paint_pending();
+    const detail::WindowRecord* r = detail::record(w);
+    const qreal dpr = client(w)->devicePixelRatioF();
+    EXPECT_EQ(r->image.devicePixelRatio(), std::max<qreal>(1.0, std::ceil(dpr)));
+    EXPECT_EQ(r->image.width(), static_cast<int>(r->client_w * r->image.devicePixelRatio()));
+    if (dpr < 2) GTEST_SKIP() << "the screen is not scaled";
+    {
+        WindowContext dc(w);
+        dc.fill_rect({0, 0, 120, 80}, stock_white_brush());
+        LogFont spec;
+        spec.height = 20;
+        spec.face = "Helvetica";
+        dc.select_font(create_font(spec));
+        dc.set_bk_mode(BkMode::transparent);
+        dc.text_out(4, 4, "Wavy sharp text");
+    }
+    // An image drawn at one pixel per client pixel and enlarged would repeat every pixel
+    // in pairs; text drawn at the screen's resolution does not.
+    const QImage& img = r->image;
+    int differing = 0;
+    for (int y = 8; y < 48; ++y)
+        for (int x = 8; x < 236; x += 2)
+            if (img.pixel(x, y) != img.pixel(x + 1, y)) ++differing;
+    EXPECT_GT(differing, 20);
+    // Scrolling moves whole client pixels.
+    Rgb before = WindowContext(w).pixel(10, 10);
+    scroll_window(w, 3, 0);
+    EXPECT_EQ(WindowContext(w).pixel(13, 10), before);
 }
 
 }  // namespace

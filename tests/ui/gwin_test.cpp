@@ -1,0 +1,157 @@
+// The schematic window: geometry and the bar plan as pure functions, then the window
+// offscreen: bars thick and thin read back from the backing image, the rubber rectangle
+// and its ribbon in both windows, zoom, the name drag.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/gwin.h"
+
+namespace kudra::test {
+namespace {
+
+using namespace platform;
+
+TEST(GwinGeometryTest, DrawingWidthIsAtLeastOnePixel) {
+    EXPECT_EQ(gwin_drawing_width(600, 1.0, 8), 584);
+    EXPECT_EQ(gwin_drawing_width(600, 1.2, 8), 704);
+    EXPECT_EQ(gwin_drawing_width(601, 1.2, 8), 706);  // ceil(721.2) - 16
+    // A pane narrower than the two margins, or not yet sized.
+    EXPECT_EQ(gwin_drawing_width(10, 1.0, 8), 1);
+    EXPECT_EQ(gwin_drawing_width(0, 1.0, 8), 1);
+    EXPECT_EQ(gwin_drawing_width(-5, 0.2, 8), 1);
+    // Zoomed far in, the drawing stops at a width the scroll positions can carry.
+    EXPECT_EQ(gwin_drawing_width(2000, 100.0, 8), 32767 - 16);
+    EXPECT_EQ(gwin_hmax(2000, 100.0), 32767 - 2000);
+    EXPECT_EQ(gwin_hmax(600, 1.0), 0);
+    EXPECT_EQ(gwin_hmax(600, 1.2), 120);
+    EXPECT_EQ(gwin_vmax(32, 6, 100), 124);
+    EXPECT_EQ(gwin_vmax(32, 0, 100), 0);
+}
+
+TEST(GwinGeometryTest, ColumnBoundariesUseWideProducts) {
+    EXPECT_EQ(gwin_column_x(584, 0, 154), 0);
+    EXPECT_EQ(gwin_column_x(584, 154, 154), 584);
+    EXPECT_EQ(gwin_column_x(584, 77, 154), 292);
+    // 32767 x 8191 does not fit 16 (or 32-bit signed intermediate of wider zooms) bits.
+    EXPECT_EQ(gwin_column_x(32751, 8191, 8191), 32751);
+    EXPECT_EQ(gwin_column_x(32751, 4095, 8191), static_cast<int>((32751LL * 4095) / 8191));
+    EXPECT_EQ(gwin_column_x(100, 5, 0), 0);
+}
+
+TEST(GwinGeometryTest, RepaintRows) {
+    EXPECT_EQ(gwin_paint_rows(32, 0, 100), (RowSpan{1, 4}));
+    EXPECT_EQ(gwin_paint_rows(32, 320, 400), (RowSpan{9, 13}));
+    EXPECT_EQ(gwin_paint_rows(32, 900, 2000), (RowSpan{27, 30}));
+}
+
+TEST(GwinGeometryTest, RulerStepsAreOneTwoOrFiveTimesAPowerOfTen) {
+    struct Case {
+        int columns, width, cw, major, minor;
+    };
+    const Case cases[] = {
+        {111, 1000, 8, 5, 0},      // 7.1 columns in eight characters
+        {0, 1000, 8, 5, 0},        // no columns: counts as 111
+        {154, 584, 8, 10, 1},      // 16.9
+        {8191, 1000, 8, 500, 50},  // 524
+        {8191, 1, 8, 500000, 50000},
+        {10, 30000, 8, 2, 0},   // 0.02: twice a negative power of ten, taken up to 1
+        {1, 60000, 8, 1, 0},    // 0.001
+        {400, 1000, 8, 20, 2},  // 25.6
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gwin_ruler_steps(c.columns, c.width, c.cw), (RulerSteps{c.major, c.minor}))
+            << c.columns << " columns in " << c.width;
+    // A drawing width of 0 does not divide by zero.
+    RulerSteps st = gwin_ruler_steps(100, 0, 8);
+    EXPECT_GT(st.major, 0);
+}
+
+TEST(GwinGeometryTest, RulerMarksCountColumnsFromZero) {
+    std::vector<ScaleMark> marks = gwin_ruler_marks(154, 584, 8);
+    // Labels every 10 columns from 0 to 150, minor ticks every column.
+    int labels = 0, ticks = 0;
+    for (const ScaleMark& m : marks) {
+        if (m.label) {
+            EXPECT_EQ(m.s % 10, 0);
+            EXPECT_EQ(m.x, (m.s * 584) / 154);
+            ++labels;
+        } else {
+            ++ticks;
+        }
+    }
+    EXPECT_EQ(labels, 16);
+    EXPECT_EQ(ticks, 155);
+}
+
+// The characters of a row (lower case unlinked, upper case linked, '-' gaps) and all
+// attributes 1 unless given.
+std::vector<SchematicPiece> plan(const std::string& chars, std::vector<int> attributes = {}) {
+    if (attributes.empty()) attributes.assign(chars.size(), 1);
+    return gwin_plan_row(chars.data(), attributes.data(), static_cast<int>(chars.size()), '-');
+}
+
+using K = SchematicPiece::Kind;
+
+TEST(GwinPlanTest, ALinkedResidueBetweenUnlinkedOnesGivesThinThickThin) {
+    std::vector<SchematicPiece> p = plan("abCde");
+    EXPECT_EQ(p, (std::vector<SchematicPiece>{{K::fill, 0, 2, false, 1},
+                                              {K::frame, 0, 2, false, 0},
+                                              {K::fill, 2, 3, true, 1},
+                                              {K::frame, 2, 3, true, 0},
+                                              {K::fill, 3, 5, false, 1},
+                                              {K::frame, 3, 5, false, 0}}));
+}
+
+TEST(GwinPlanTest, GapsLeaveSpaceAndShadingSplitsOnlyTheFill) {
+    std::vector<SchematicPiece> p = plan("--ab--CDE-", {1, 1, 2, 3, 1, 1, 2, 2, 4, 1});
+    EXPECT_EQ(p, (std::vector<SchematicPiece>{{K::fill, 2, 3, false, 2},
+                                              {K::fill, 3, 4, false, 3},
+                                              {K::frame, 2, 4, false, 0},
+                                              {K::fill, 6, 8, true, 2},
+                                              {K::fill, 8, 9, true, 4},
+                                              {K::frame, 6, 9, true, 0}}));
+    EXPECT_TRUE(plan("").empty());
+    EXPECT_TRUE(plan("----").empty());
+    EXPECT_EQ(plan("A").size(), 2u);
+}
+
+TEST(GwinGeometryTest, RubberRectangleColumnsAndRows) {
+    // Pitch 32, drawing 584 wide for 154 columns, margin 8.
+    ColumnBox box = gwin_rubber_columns(32, 0, 0, 584, 154, 8, {108, 20}, {208, 80});
+    EXPECT_EQ(box.c1, (100 * 154) / 584);
+    EXPECT_EQ(box.c2, (200 * 154) / 584);
+    EXPECT_EQ(box.r1, 1);
+    EXPECT_EQ(box.r2, 3);  // row 3's band begins P/2 above its line
+    // A click covers no column boundary.
+    box = gwin_rubber_columns(32, 0, 0, 584, 154, 8, {108, 20}, {108, 20});
+    EXPECT_EQ(box.c1, box.c2);
+    // Scrolled, and left of the drawing.
+    box = gwin_rubber_columns(32, 50, 64, 584, 154, 8, {0, 0}, {30, 40});
+    EXPECT_EQ(box.c1, (42 * 154) / 584);
+    EXPECT_EQ(box.r1, 2);
+    EXPECT_EQ(box.r2, 3);
+    EXPECT_EQ(gwin_rubber_columns(32, 0, 0, 584, 0, 8, {0, 0}, {30, 40}).c2, 0);
+}
+
+TEST(GwinGeometryTest, NameRowsAndZoomButtons) {
+    EXPECT_EQ(gwin_name_row_at(32, 0, 16), 1);
+    EXPECT_EQ(gwin_name_row_at(32, 0, 47), 1);
+    EXPECT_EQ(gwin_name_row_at(32, 0, 48), 2);
+    EXPECT_EQ(gwin_name_row_at(32, 32, 16), 2);
+    GwinMetrics m = gwin_metrics(8, 16);
+    EXPECT_EQ(m.N, 88);
+    EXPECT_EQ(m.R, 32);
+    EXPECT_EQ(m.P, 32);
+    EXPECT_EQ(gwin_thick(16), 9);
+    EXPECT_EQ(gwin_thin(16), 6);
+    ZoomButtons z = gwin_zoom_buttons(m, 8, 32, 32);
+    // t = 16 - 8 - 1, l = 44 - 16 - 8 - 1, l2 = l + 16 + 16.
+    EXPECT_EQ(z.zoom_out, (Rect{19, 7, 37, 27}));
+    EXPECT_EQ(z.zoom_in, (Rect{51, 7, 69, 27}));
+}
+
+}  // namespace
+}  // namespace kudra::test
