@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/limits.h"
-#include "files/filecmds.h"
+#include "ui/filecmds.h"
 #include "files/filekind.h"
 #include "files/workspace.h"
 #include "model/aln.h"
