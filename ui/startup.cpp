@@ -24,6 +24,7 @@
 #include "search/tbarwin.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
+#include "search/alncmds.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/filecmds.h"
@@ -202,6 +203,7 @@ namespace {
 
 // The window modules' shutdown and the display's release, which come after the registry's.
 void shutdown_windows() {
+    ALNCMDS_SHUTDOWN();
     BWIN_SHUTDOWN();
     BEDIT_SHUTDOWN();
     GWIN_SHUTDOWN();
@@ -226,6 +228,7 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!CWIN_SETUP(instance, previous)) return 0;
     if (!BEDIT_SETUP(instance, previous)) return 0;
     if (!BWIN_SETUP(instance, previous)) return 0;
+    if (!ALNCMDS_SETUP(instance, previous)) return 0;
     if (!RESULTS_SETUP(instance, previous)) return 0;
     if (!tbar_window_setup(instance, previous)) return 0;
 

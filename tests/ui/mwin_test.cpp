@@ -327,7 +327,7 @@ Msg key(unsigned message, int code, unsigned keys = 0) {
 
 TEST_F(FrameTest, AcceleratorsFollowTheItemsState) {
     start_with(kThree);
-    install_operations();  // after start-up, which installs the real operations
+    install_operations();  // over the alignment commands start-up installs
     Window doc = make_document("Doc");
     send_message(HCLIENTWND, WM_MDIACTIVATE, static_cast<std::uintptr_t>(doc));
     Accel table = load_accelerators("KUDRA");
