@@ -1,10 +1,11 @@
 // kudra: the desktop workbench.
 //
-//     kudra [--screenshot FILE.png] [PATH]
+//     kudra [--screenshot FILE.png] [--print-pdf FILE.pdf] [PATH]
 //
 // PATH (the rest of the command line, as one path) is read at start-up.  --screenshot
 // starts up, opens PATH, lays the frame out, writes an image of it into FILE.png and ends
-// (for contributors and checks).  The display system's own options (-platform offscreen,
+// (for contributors and checks).  --print-pdf starts up, opens PATH, prints it with the
+// stored print options into FILE.pdf and ends.  The display system's own options (-platform offscreen,
 // for one) are taken first.
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             set_screenshot_path(argv[++i]);
+        } else if (std::strcmp(argv[i], "--print-pdf") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "usage: kudra [--print-pdf FILE.pdf] [PATH]\n");
+                return 2;
+            }
+            set_print_pdf_path(argv[++i]);
         } else if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;

@@ -27,8 +27,10 @@
 #include "platform/services/profile.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/dialog.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
+#include "ui/print.h"
 #include "ui/swin.h"
 #include "ui/util.h"
 
@@ -48,6 +50,7 @@ constexpr const char* kMaximizeKey = "MAXIMIZE";
 constexpr int kSmallScreenWidth = 800;
 
 std::string g_screenshot;
+std::string g_print_pdf;
 Cursor g_saved_cursor = Cursor::arrow;
 
 Font make_font(const char* face, int height, int weight, bool italic, int pitch_family) {
@@ -107,6 +110,10 @@ void set_screenshot_path(std::string path) {
     g_screenshot = std::move(path);
 }
 
+void set_print_pdf_path(std::string path) {
+    g_print_pdf = std::move(path);
+}
+
 int setup_display(InstanceHandle, InstanceHandle) {
     HDOTPEN = create_pen(PenStyle::dot, 0, rgb(0, 0, 0));
     XSCREEN = get_system_metric(SystemMetric::screen_x);
@@ -164,6 +171,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!GWIN_SETUP(instance, previous)) return 0;
     if (!SWIN_SETUP(instance, previous)) return 0;
     if (!CWIN_SETUP(instance, previous)) return 0;
+    print_join_frame();
+    dialogs_join_frame();
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -206,6 +215,15 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
     }
     Accel accelerators = load_accelerators(SZAPPNAME);
     int screenshot_failed = 0;
+    if (!g_print_pdf.empty()) {
+        int printed = print_to_pdf(g_print_pdf);
+        if (printed != 0) std::fprintf(stderr, "kudra: cannot print to %s\n", g_print_pdf.c_str());
+        destroy_window(HAPPWND);
+        Msg m;
+        while (get_message(m)) dispatch_message(m);
+        SHUTDOWNAPPLICATION();
+        return printed != 0 ? 1 : 0;
+    }
     if (!g_screenshot.empty()) {
         if (!save_window_image(HAPPWND, g_screenshot)) {
             std::fprintf(stderr, "kudra: cannot write %s\n", g_screenshot.c_str());

@@ -24,6 +24,7 @@
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
 #include "ui/clr.h"
+#include "ui/dialog.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 
@@ -479,8 +480,9 @@ bool names_release(Point p) {
     return true;
 }
 
+// The press before it selected the row: its sequence's information.
 void names_double_click() {
-    // The sequence information dialog opens here once it is part of the workbench.
+    CMD_SEQINFO(HAPPWND);
 }
 
 // ---- scrolling ---------------------------------------------------------------------------------
