@@ -46,7 +46,7 @@ PrintOptions g_dialog_options;   // what the Print dialog accepted last
 Window g_print_dialog = Window::none;
 Window g_print_owner = Window::none;
 bool g_abort = false;            // the Printing dialog's Cancel was pressed
-int g_last_pages = 0;
+PrintReport g_report;
 int (*g_block_count)() = nullptr;
 ObjId (*g_block_id)(int) = nullptr;
 
@@ -325,6 +325,7 @@ class Printout {
             blocks_.push_back(f);
         }
         R_ = content.last_row;
+        g_report.metrics = m_;
         PrintPlan plan = plan_print(m_, options_, content);
         int page = 1;
         for (const PrintItem& item : plan.items) {
@@ -683,14 +684,16 @@ Window print_dialog_window() {
     return g_print_dialog;
 }
 
-int print_last_pages() {
-    return g_last_pages;
+const PrintReport& print_last_report() {
+    return g_report;
 }
 
 int print_workspace(Window owner, const PrinterChoice& printer, const PrintOptions& options) {
-    g_last_pages = 0;
+    g_report = PrintReport{};
     PrinterContext dc(printer);
     if (!dc.ok()) return 1;
+    g_report.resolution = dc.resolution();
+    g_report.offset = dc.page_offset();
     if (is_window(owner)) enable_window(owner, false);
     g_abort = false;
     g_print_owner = owner;
@@ -705,7 +708,7 @@ int print_workspace(Window owner, const PrinterChoice& printer, const PrintOptio
         if (!out.run() || dc.end_doc() <= 0) error = true;
     }
     if (error) dc.abort_doc();
-    g_last_pages = error ? 0 : dc.pages();
+    g_report.pages = error ? 0 : dc.pages();
     if (!g_abort) {
         if (is_window(owner)) enable_window(owner, true);
         if (is_window(g_print_dialog)) destroy_window(g_print_dialog);

@@ -140,10 +140,17 @@ int AbortProc(platform::PrinterContext& dc, int code);
 // otherwise.
 int print_workspace(platform::Window owner, const platform::PrinterChoice& printer,
                     const PrintOptions& options);
-// The Printing dialog while a print runs (Window::none otherwise), and the pages of the
-// last print.
+// The Printing dialog while a print runs (Window::none otherwise).
 platform::Window print_dialog_window();
-int print_last_pages();
+// What the last print laid out: its page metrics, the device's resolution, where the
+// printable area lies on the paper, and the pages sent (0 when it failed or was cancelled).
+struct PrintReport {
+    PageMetrics metrics;
+    int resolution = 0;
+    platform::Point offset;
+    int pages = 0;
+};
+const PrintReport& print_last_report();
 
 // kudra --print-pdf: prints the workspace with the stored options into the PDF file.  0
 // when the file was written.

@@ -89,6 +89,7 @@ struct PrinterContext::Printer {
     std::string target;     // the PDF printer's file
     std::string temporary;  // where it writes until the document is done
     int width = 0, height = 0;
+    QPoint offset;
 };
 
 PrinterContext::PrinterContext(const PrinterChoice& choice) : p_(std::make_unique<Printer>()) {
@@ -102,6 +103,7 @@ PrinterContext::PrinterContext(const PrinterChoice& choice) : p_(std::make_uniqu
     QRect page = p_->printer.pageLayout().paintRectPixels(p_->printer.resolution());
     p_->width = page.width();
     p_->height = page.height();
+    p_->offset = page.topLeft();
     p_->valid = p_->width > 0 && p_->height > 0;
 }
 
@@ -120,6 +122,9 @@ int PrinterContext::page_height() const {
 }
 int PrinterContext::resolution() const {
     return p_->printer.resolution();
+}
+Point PrinterContext::page_offset() const {
+    return {p_->offset.x(), p_->offset.y()};
 }
 
 void PrinterContext::set_abort_proc(AbortProc proc) {

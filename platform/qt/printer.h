@@ -66,6 +66,8 @@ class PrinterContext final : public DrawContext {
     int page_width() const;
     int page_height() const;
     int resolution() const;
+    // Where the printable area's top left corner lies on the paper, in device pixels.
+    Point page_offset() const;
 
     void set_abort_proc(AbortProc proc);
     // Asks the abort procedure (none: go on); false when it cancelled.  Cheap enough to
