@@ -211,7 +211,11 @@ void info_init(Window dialog) {
     SEQ_GETNAME(g_info.seq, text, kInfoReadRoom);
     g_info.shown.name = text;
     SEQ_GETTITLE(g_info.seq, text, kInfoReadRoom);
+    // A title read from a file keeps its line end, which the field does not show.
     g_info.shown.title = text;
+    while (!g_info.shown.title.empty() &&
+           (g_info.shown.title.back() == '\n' || g_info.shown.title.back() == '\r'))
+        g_info.shown.title.pop_back();
     g_info.shown_efflen = SEQ_GETEFFLEN(g_info.seq);
     g_info.shown.efflen = std::to_string(g_info.shown_efflen);
     set_dlg_item_text(dialog, IDC_INFO_NAME, g_info.shown.name);
