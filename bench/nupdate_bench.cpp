@@ -14,6 +14,7 @@
 #include "core/list.h"
 #include "core/mem.h"
 #include "core/obj.h"
+#include "files/modules.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/scr.h"
@@ -35,11 +36,7 @@ void make_alignment() {
     const char* letters = "ACDEFGHIKLMNPQRSTVWY";
     std::strcpy(CSYMBOL, letters);
     NSYMBOLS = static_cast<std::int16_t>(std::strlen(letters));
-    LIST_SETUP(0, 64001);
-    OBJ_SETUP(0, 0, 64002, limits::kClassCapacity);
-    SEQ_SETUP(0, 0, 64003);
-    ALN_SETUP(0, 0, 64004);
-    BLK_SETUP(0, 0, 64005);
+    core_setup(0, 0);
     ALN_RESET();
     std::mt19937 rng(30);
     for (int i = 0; i < kSequences; ++i) {

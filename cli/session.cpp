@@ -5,11 +5,10 @@
 #include <iostream>
 
 #include "core/err.h"
-#include "core/list.h"
-#include "core/obj.h"
 #include "core/strtab.h"
-#include "core/timedate.h"
+#include "files/fasta.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "files/scrfile.h"
 #include "files/workspace.h"
 #include "model/aln.h"
@@ -20,19 +19,8 @@
 
 namespace kudra::cli {
 
-namespace {
-
-// Module tags and the class capacity, as the workbench's start-up gives them.
-constexpr std::uint16_t kListTag = 64001, kObjTag = 64002, kSeqTag = 64003, kAlnTag = 64004,
-                        kBlkTag = 64005;
-constexpr int kClassCapacity = 10;
-
-}  // namespace
-
 Session::Session() {
-    ready_ = TDS_SETUP() && LIST_SETUP(0, kListTag) &&
-             OBJ_SETUP(0, 0, kObjTag, kClassCapacity) && SEQ_SETUP(0, 0, kSeqTag) &&
-             ALN_SETUP(0, 0, kAlnTag) && BLK_SETUP(0, 0, kBlkTag);
+    ready_ = core_setup(0, 0) != 0;
     // Nothing here paints: the color map holds only what a color file read gives, so that
     // info counts that file's colors, attributes and thresholds.
     clr_install_map(ColorMap{});
@@ -41,12 +29,7 @@ Session::Session() {
 }
 
 Session::~Session() {
-    OBJ_SHUTDOWN();
-    SEQ_SHUTDOWN();
-    BLK_SHUTDOWN();
-    ALN_SHUTDOWN();
-    SCR_SHUTDOWN();
-    LIST_SHUTDOWN();
+    core_shutdown();
 }
 
 int Session::load_scores(const GlobalOptions& options) {
@@ -62,7 +45,18 @@ int Session::load_scores(const GlobalOptions& options) {
 
 int Session::read_input(const std::string& path) {
     NERRNO = 0;
-    if (READFILE(path.c_str(), 0)) return kExitDone;
+    const int read = READFILE(path.c_str(), 0);
+    if (last_file_kind() == FileKind::fasta) {
+        // What the import could not take, said once: the records over a limit, and where
+        // it stopped when memory or object ids ran out (then the command has failed).
+        const std::string report = fasta_report_text();
+        if (!report.empty()) say_error(report);
+        if (fasta_last_report().stop != FastaStop::none) {
+            NERRNO = 0;
+            return kExitFailed;
+        }
+    }
+    if (read) return kExitDone;
     int err = NERRNO;
     NERRNO = 0;
     // A reading error of the notation has shown its own "...\nLine %d" text; the file

@@ -36,7 +36,9 @@ public:
     // kExitUnreadable with the reason on standard error.
     int load_scores(const GlobalOptions& options);
     // Reads path with READFILE (open, not merge); kExitDone or kExitUnreadable with the
-    // system's text on standard error.
+    // system's text on standard error.  For a FASTA file the import's report goes to
+    // standard error too (records over a limit; where the import stopped), and an import
+    // that ran out of memory or object ids is kExitFailed.
     int read_input(const std::string& path);
 
 private:

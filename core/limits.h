@@ -56,6 +56,10 @@ inline constexpr int kDatabaseRefFieldMax = 32;     // each field of a database-
 inline constexpr int kAnnoTextMax = 10000;          // anno-text of a seq-data record
 inline constexpr int kSeqFilenameMax = 100;         // filename of a seq-data record
 
+// FASTA import.
+inline constexpr int kFastaTextMax = 65535;  // bytes of one name, title, comment block or residue text
+inline constexpr int kFastaNoticesMax = 100;  // records over a limit named in one import's report
+
 // Color maps.
 inline constexpr int kColorSlots = 32;        // colors of a color map (numbers 1..32)
 inline constexpr int kTextAttributes = 16;    // text attributes (numbers 1..16)

@@ -286,10 +286,12 @@ void write_header() {
 }
 
 // Whether the target can be created: its directory exists and it is not a directory.
+// Through a symbolic link, dangling or not, the target is the file the link names.
 bool can_create(const char* path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path target(path);
+    const fs::path target(platform::resolve_save_target(path));
+    if (target.empty()) return false;
     if (fs::is_directory(target, ec)) return false;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     return fs::is_directory(dir, ec);

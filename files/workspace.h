@@ -46,10 +46,13 @@ namespace kudra {
 inline constexpr char kWorkspaceGapChar = '-';
 
 // Writes the workspace to path: the header, the sequences, the blocks, the worksheet.
-// NERRNO is set to 0 first.  Returns 1, and the workspace counts as not modified; 0 when
-// the file cannot be created (NERRNO STR_CANNOT_OPEN: no such directory, or path names a
-// directory), when the file could not be written in full (NERRNO STR_WRITE_ERROR; the old file is
-// left as it was), or when memory for the file's text cannot be had (NERRNO STR_NO_MEMORY).  On
+// NERRNO is set to 0 first.  The file is replaced whole (platform::write_file_atomic):
+// through a symbolic link, dangling or not, the file the link names is written and the
+// link stays.  Returns 1, and the workspace counts as not modified; 0 when the file cannot
+// be created (NERRNO STR_CANNOT_OPEN: no such directory, path names a directory, or links
+// that loop), when an existing file may not be written by the user or could not be written
+// in full (NERRNO STR_WRITE_ERROR, "Error writing file '%s'"; the old file is left as it
+// was), or when memory for the file's text cannot be had (NERRNO STR_NO_MEMORY).  On
 // failure the workspace stays modified.
 int WRITEFILE(const char* path);
 

@@ -255,7 +255,7 @@ DialogTemplate edit_block() {
 }
 
 DialogTemplate signif_opts() {
-    return {"SignifOpts", "Significance Options", 0, 0, 260, 176, kModal, {
+    return {"SignifOpts", "Significance Options", 0, 0, 260, 216, kModal, {
         {"button", "Use effective sequence lengths",  IDC_SIGNIF_EFFECTIVE,   8,   8, 150,  12, kFirstRadio},
         {"button", "Use actual sequence lengths",     IDC_SIGNIF_ACTUAL,      8,  22, 150,  12, kRadio},
         {"button", "Use the space actually searched", IDC_SIGNIF_SEARCHED,    8,  36, 150,  12, kRadio},
@@ -264,12 +264,12 @@ DialogTemplate signif_opts() {
         {"static", "(00000000)",                      IDC_SIGNIF_ACTN,      164,  23,  88,  10, kLabel},
         {"static", "(00000000)",                      IDC_SIGNIF_SRCHN,     164,  37,  88,  10, kLabel},
         {"edit",   "",                                IDC_SIGNIF_USER_N,    164,  49,  60,  12, kField},
-        {"static", "",                                IDC_SIGNIF_FORMULA,     8,  68, 244,  44, kVisible | SS_BLACKFRAME},
-        {"button", "Show  yes / no / maybe",          IDC_SIGNIF_VERDICT,     8, 118, 150,  12, kFirstRadio},
-        {"button", "Show  p-value",                   IDC_SIGNIF_PVALUE,      8, 132, 150,  12, kRadio},
+        {"static", "",                                IDC_SIGNIF_FORMULA,     8,  68, 244,  84, kVisible | SS_BLACKFRAME},
+        {"button", "Show  yes / no / maybe",          IDC_SIGNIF_VERDICT,     8, 158, 150,  12, kFirstRadio},
+        {"button", "Show  p-value",                   IDC_SIGNIF_PVALUE,      8, 172, 150,  12, kRadio},
         // Enter sends command 1, which the dialog does not take.
-        {"button", "OK",                              IDC_SIGNIF_OK,         70, 154,  50,  14, kButton | kGroup},
-        {"button", "Cancel",                          IDC_SIGNIF_CANCEL,    140, 154,  50,  14, kButton},
+        {"button", "OK",                              IDC_SIGNIF_OK,         70, 194,  50,  14, kButton | kGroup},
+        {"button", "Cancel",                          IDC_SIGNIF_CANCEL,    140, 194,  50,  14, kButton},
     }};
 }
 // clang-format on

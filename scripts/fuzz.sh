@@ -1,15 +1,60 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets for a while (default 120 s each), growing their corpora in
-# build-fuzz/corpus/.  Inputs that find faults land in the current directory as crash-*;
-# keep each, once fixed, in tests/fuzz/corpus/<name>/.
-#   scripts/fuzz.sh [seconds] [target...]
+# Runs the fuzz targets, growing their corpora in build-fuzz/corpus/<name>/ from the kept
+# inputs of tests/fuzz/corpus/<name>/.
+#   scripts/fuzz.sh [-j JOBS] [-n RUNS] [-m] [seconds] [target...]
+#     seconds  how long each target runs (default 120; ignored with -n)
+#     -j JOBS  fuzz each target in JOBS processes at once (libFuzzer's -jobs and -workers),
+#              sharing one corpus; default 1
+#     -n RUNS  run each target for about RUNS executions in all, split among the jobs
+#     -m       afterwards merge what the campaign found into tests/fuzz/corpus/<name>/,
+#              keeping only the inputs that add coverage (libFuzzer's -merge=1)
+# Inputs that find faults land in build-fuzz/crashes/<name>/; keep each, once fixed, in
+# tests/fuzz/corpus/<name>/.  Each job's log is build-fuzz/logs/<name>/fuzz-<n>.log, and
+# the script ends with the executions and rate of every target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-120}; shift || true
+jobs=1 runs=0 merge=0
+while getopts "j:n:m" opt; do
+  case $opt in
+    j) jobs=$OPTARG ;;
+    n) runs=$OPTARG ;;
+    m) merge=1 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+seconds=120
+if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
+root=$PWD
 cmake --preset fuzz >/dev/null
 fuzzers=${*:-$(sed -n 's/^ *kudra_fuzzer(\([a-z0-9_]*\) .*/\1/p' tests/CMakeLists.txt)}
-cmake --build --preset fuzz --target $fuzzers
+cmake --build --preset fuzz -j "$jobs" --target $fuzzers
+summary=()
 for f in $fuzzers; do
-  mkdir -p "build-fuzz/corpus/$f" "tests/fuzz/corpus/${f#fuzz_}"
-  build-fuzz/tests/$f -max_total_time="$seconds" "build-fuzz/corpus/$f" "tests/fuzz/corpus/${f#fuzz_}"
+  name=${f#fuzz_}
+  corpus=$root/build-fuzz/corpus/$f kept=$root/tests/fuzz/corpus/$name
+  logs=$root/build-fuzz/logs/$f crashes=$root/build-fuzz/crashes/$f
+  mkdir -p "$corpus" "$kept" "$logs" "$crashes"
+  rm -f "$logs"/fuzz-*.log
+  limit=(-max_total_time="$seconds")
+  if [[ $runs -gt 0 ]]; then limit=(-runs=$(((runs + jobs - 1) / jobs))); fi
+  start=$(date +%s.%N)
+  # Every job is its own process (-jobs, -workers); they read each other's new inputs from
+  # the shared corpus.  The log names the executions each job ran.
+  (cd "$logs" && "$root/build-fuzz/tests/$f" -jobs="$jobs" -workers="$jobs" "${limit[@]}" \
+      -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "$kept" >/dev/null 2>&1) || true
+  end=$(date +%s.%N)
+  total=$(cat "$logs"/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
+          awk '{s += $1} END {print s + 0}')
+  rate=$(cat "$logs"/fuzz-*.log | sed -n 's/^stat::average_exec_per_sec: *//p' |
+         awk '{s += $1; n++} END {if (n) printf "%d", s / n; else print 0}')
+  faults=$(ls "$crashes" | wc -l)
+  seconds_taken=$(awk "BEGIN {printf \"%.0f\", $end - $start}")
+  summary+=("$f: $total executions in $seconds_taken s, $rate a second per job ($jobs jobs), $faults faulting inputs")
+  if [[ $merge -eq 1 ]]; then
+    before=$(ls "$kept" | wc -l)
+    "$root/build-fuzz/tests/$f" -merge=1 "$kept" "$corpus" >"$logs/merge.log" 2>&1
+    summary+=("  kept inputs: $before -> $(ls "$kept" | wc -l)")
+  fi
 done
+printf '%s\n' "${summary[@]}"

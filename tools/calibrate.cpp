@@ -42,6 +42,7 @@
 #include "core/obj.h"
 #include "core/timedate.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "files/scrfile.h"
 #include "model/aln.h"
 #include "model/blk.h"
@@ -135,9 +136,7 @@ std::uint64_t sequence_seed(std::uint64_t seed, int m, int L, int trial, int mem
 // user's settings alone.  false, with the reason on standard error, when a step fails.
 bool setup_core(const std::string& scores, int list_size, std::string* path) {
     platform::set_profile_override("/nonexistent/kudra-calibrate/KUDRA.INI");
-    if (!(TDS_SETUP() && LIST_SETUP(0, 64001) && OBJ_SETUP(0, 0, 64002, limits::kClassCapacity) &&
-          SEQ_SETUP(0, 0, 64003) && ALN_SETUP(0, 0, 64004) && BLK_SETUP(0, 0, 64005) &&
-          ALN_RESET())) {
+    if (!(core_setup(0, 0) && ALN_RESET())) {
         std::cerr << "kudra-calibrate: cannot set the modules up\n";
         return false;
     }
@@ -156,12 +155,7 @@ bool setup_core(const std::string& scores, int list_size, std::string* path) {
 
 void shutdown_core() {
     results_shutdown();
-    OBJ_SHUTDOWN();
-    SEQ_SHUTDOWN();
-    BLK_SHUTDOWN();
-    ALN_SHUTDOWN();
-    SCR_SHUTDOWN();
-    LIST_SHUTDOWN();
+    core_shutdown();
 }
 
 // --- one trial -------------------------------------------------------------------------

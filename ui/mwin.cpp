@@ -413,6 +413,18 @@ void frame_block_list_reconstruct() {
     if (g_block_list.reconstruct) g_block_list.reconstruct();
 }
 
+ObjId frame_block_list_stamped_block() {
+    return g_block_list.stamped_block ? g_block_list.stamped_block() : 0;
+}
+
+void frame_block_list_update(ObjId block) {
+    if (g_block_list.update_block) g_block_list.update_block(block);
+}
+
+int frame_block_list_insert(ObjId block) {
+    return g_block_list.insert ? g_block_list.insert(block) : 0;
+}
+
 void mwin_set_color_option(int (*get)()) {
     g_color_option = get;
 }

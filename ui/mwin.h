@@ -99,11 +99,21 @@ void mwin_set_schematic_view(const AlignmentView& view);
 struct BlockListView {
     int (*set_select)(int line) = nullptr;  // select a line (0: none)
     int (*reconstruct)() = nullptr;         // rebuild the whole list
+    ObjId (*stamped_block)() = nullptr;     // the selected block while its ranges are the selection
+    void (*update_block)(ObjId block) = nullptr;  // format the block's line again
+    int (*insert)(ObjId block) = nullptr;         // add a block in sort order
 };
 void mwin_set_block_list(const BlockListView& view);
 // Deselects the block in the block list; rebuilds the block list.
 void frame_block_list_select(int line);
 void frame_block_list_reconstruct();
+// The block Link and Unlink stamp: the block selected in the block list, but only while
+// the alignment's selection is exactly that block's ranges; 0 otherwise.
+ObjId frame_block_list_stamped_block();
+// Formats the block's line again (after its link stamp changed).
+void frame_block_list_update(ObjId block);
+// Adds the block to the block list; its line, 0 when none was added.
+int frame_block_list_insert(ObjId block);
 
 // The shading options of the Shade menu, in its order.
 inline constexpr int SHADE_NONE = 0;   // no shading

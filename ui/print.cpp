@@ -26,6 +26,7 @@
 #include "platform/services/profile.h"
 #include "resources/dlgids.h"
 #include "resources/ids.h"
+#include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
@@ -47,8 +48,6 @@ Window g_print_dialog = Window::none;
 Window g_print_owner = Window::none;
 bool g_abort = false;            // the Printing dialog's Cancel was pressed
 PrintReport g_report;
-int (*g_block_count)() = nullptr;
-ObjId (*g_block_id)(int) = nullptr;
 
 constexpr int kDateTimeMax = 40;
 constexpr int kSchematicNameRoom = 14;
@@ -263,10 +262,9 @@ PrintFonts make_print_fonts(const DrawContext& dc) {
 // The blocks of the block list, in its order.
 std::vector<ObjId> listed_blocks() {
     std::vector<ObjId> ids;
-    if (!g_block_count || !g_block_id) return ids;
-    int n = g_block_count();
+    int n = BWIN_BLOCKCOUNT();
     for (int line = 1; line <= n; ++line)
-        if (ObjId id = g_block_id(line); blk_is_block(id)) ids.push_back(id);
+        if (ObjId id = BWIN_BLOCKID(line); blk_is_block(id)) ids.push_back(id);
     return ids;
 }
 
@@ -738,11 +736,6 @@ int print_to_pdf(const std::string& path) {
     InfoContext screen;
     CLR_SWITCHDEVICE(screen, kScreenDevice);
     return result;
-}
-
-void print_set_block_source(int (*count)(), ObjId (*id)(int line)) {
-    g_block_count = count;
-    g_block_id = id;
 }
 
 // ---- joining the frame -------------------------------------------------------------------------

@@ -156,10 +156,6 @@ const PrintReport& print_last_report();
 // when the file was written.
 int print_to_pdf(const std::string& path);
 
-// Where the blocks section finds the block list: its number of lines and the block of a
-// line 1..count.  The block list window installs it.
-void print_set_block_source(int (*count)(), ObjId (*id)(int line));
-
 // Installs CMD_PRINT and CMD_PRINTSETUP as the frame's commands.
 void print_join_frame();
 

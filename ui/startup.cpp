@@ -10,21 +10,19 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/list.h"
-#include "core/obj.h"
-#include "core/timedate.h"
 #include "files/filecmds.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "files/scrfile.h"
 #include "model/aln.h"
-#include "model/blk.h"
-#include "model/seq.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/display.h"
 #include "platform/qt/mdi.h"
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "ui/bedit.h"
+#include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/dialog.h"
@@ -51,6 +49,8 @@ constexpr int kSmallScreenWidth = 800;
 
 std::string g_screenshot;
 std::string g_print_pdf;
+std::vector<std::string> g_commands;
+bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
 Cursor g_saved_cursor = Cursor::arrow;
 
 Font make_font(const char* face, int height, int weight, bool italic, int pitch_family) {
@@ -114,6 +114,55 @@ void set_print_pdf_path(std::string path) {
     g_print_pdf = std::move(path);
 }
 
+void set_startup_commands(std::vector<std::string> commands) {
+    g_commands = std::move(commands);
+}
+
+namespace {
+
+// Dispatches what is queued, without waiting.
+void drain_queue() {
+    Msg msg;
+    while (peek_message(msg, Window::none, 0, 0, true)) {
+        if (msg.message == WM_QUIT) {
+            post_quit_message(static_cast<int>(msg.wparam));
+            return;
+        }
+        translate_message(msg);
+        dispatch_message(msg);
+    }
+}
+
+}  // namespace
+
+int run_startup_commands() {
+    if (!g_screenshot.empty()) {
+        set_modal_hook([] {
+            if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+            return true;
+        });
+    }
+    int status = 0;
+    for (const std::string& command : g_commands) {
+        drain_queue();
+        MenuItemFound item = find_menu_item(HAPPWND, command);
+        if (item.id == 0) {
+            std::fprintf(stderr, "kudra: --command \"%s\": no such menu item\n", command.c_str());
+            status = 2;
+            break;
+        }
+        if (!item.enabled) {
+            std::fprintf(stderr, "kudra: --command \"%s\": the item is grayed\n", command.c_str());
+            status = 1;
+            break;
+        }
+        send_message(HAPPWND, WM_COMMAND, command_wparam(item.id, 0), 0);
+    }
+    drain_queue();
+    set_modal_hook(nullptr);
+    return status;
+}
+
 int setup_display(InstanceHandle, InstanceHandle) {
     HDOTPEN = create_pen(PenStyle::dot, 0, rgb(0, 0, 0));
     XSCREEN = get_system_metric(SystemMetric::screen_x);
@@ -154,16 +203,25 @@ void release_display() {
     HTMSRN = Font{};
 }
 
+namespace {
+
+// The window modules' shutdown and the display's release, which come after the registry's.
+void shutdown_windows() {
+    BWIN_SHUTDOWN();
+    BEDIT_SHUTDOWN();
+    GWIN_SHUTDOWN();
+    SWIN_SHUTDOWN();
+    CWIN_SHUTDOWN();
+    release_display();
+}
+
+}  // namespace
+
 int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const char* command_line,
                      int show) {
     HAPPINST = instance;
-    if (!TDS_SETUP()) return 0;
-    if (!setup_display(instance, previous)) return 0;
-    if (!LIST_SETUP(instance, kListTag)) return 0;
-    if (!OBJ_SETUP(instance, previous, kObjTag, kObjClassCapacity)) return 0;
-    if (!SEQ_SETUP(instance, previous, kSeqTag)) return 0;
-    if (!ALN_SETUP(instance, previous, kAlnTag)) return 0;
-    if (!BLK_SETUP(instance, previous, kBlkTag)) return 0;
+    // Steps 1 to 7: the core modules, with the display as step 2.
+    if (!core_setup(instance, previous, setup_display)) return 0;
     if (!MWIN_SETUP(instance, previous)) return 0;
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
@@ -171,6 +229,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!GWIN_SETUP(instance, previous)) return 0;
     if (!SWIN_SETUP(instance, previous)) return 0;
     if (!CWIN_SETUP(instance, previous)) return 0;
+    if (!BEDIT_SETUP(instance, previous)) return 0;
+    if (!BWIN_SETUP(instance, previous)) return 0;
     print_join_frame();
     dialogs_join_frame();
 
@@ -193,17 +253,7 @@ void SHUTDOWNAPPLICATION() {
     char value[16];
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
-    OBJ_SHUTDOWN();
-    GWIN_SHUTDOWN();
-    SWIN_SHUTDOWN();
-    CWIN_SHUTDOWN();
-    release_display();
-    SEQ_SHUTDOWN();
-    BLK_SHUTDOWN();
-    ALN_SHUTDOWN();
-    CLR_SHUTDOWN();
-    SCR_SHUTDOWN();
-    LIST_SHUTDOWN();
+    core_shutdown(shutdown_windows, CLR_SHUTDOWN);
 }
 
 int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* command_line, int show) {
@@ -214,7 +264,6 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         return 1;
     }
     Accel accelerators = load_accelerators(SZAPPNAME);
-    int screenshot_failed = 0;
     if (!g_print_pdf.empty()) {
         int printed = print_to_pdf(g_print_pdf);
         if (printed != 0) std::fprintf(stderr, "kudra: cannot print to %s\n", g_print_pdf.c_str());
@@ -224,10 +273,13 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         SHUTDOWNAPPLICATION();
         return printed != 0 ? 1 : 0;
     }
-    if (!g_screenshot.empty()) {
-        if (!save_window_image(HAPPWND, g_screenshot)) {
+    int failed = run_startup_commands();
+    if (failed) {
+        destroy_window(HAPPWND);
+    } else if (!g_screenshot.empty()) {
+        if (!g_dialog_shot && !save_window_image(HAPPWND, g_screenshot)) {
             std::fprintf(stderr, "kudra: cannot write %s\n", g_screenshot.c_str());
-            screenshot_failed = 1;
+            failed = 1;
         }
         destroy_window(HAPPWND);
     }
@@ -239,7 +291,7 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         dispatch_message(msg);
     }
     SHUTDOWNAPPLICATION();
-    return screenshot_failed ? 1 : static_cast<int>(msg.wparam);
+    return failed ? failed : static_cast<int>(msg.wparam);
 }
 
 }  // namespace kudra

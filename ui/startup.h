@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 #include "platform/qt/gdi.h"
@@ -41,11 +42,6 @@ extern platform::Font HCOURBI;  // bold italic
 extern platform::Font HTMSRN;   // "Palatino", YCHAR
 extern platform::Pen HDOTPEN;
 
-// The module tags and the registry's class capacity that set-up hands out.
-inline constexpr std::uint16_t kListTag = 64001, kObjTag = 64002, kSeqTag = 64003, kAlnTag = 64004,
-                               kBlkTag = 64005;
-inline constexpr int kObjClassCapacity = 10;
-
 // Sets up, runs the message loop until the quit message, shuts down; the quit message's
 // code.  When set-up fails: a beep, "Unable to initialize application" and exit code 1.
 // command_line is the whole command line, one path.
@@ -78,5 +74,16 @@ void set_screenshot_path(std::string path);
 // into this PDF file once start-up is done, then ends the program (exit code 1 when the
 // file could not be written).
 void set_print_pdf_path(std::string path);
+// For contributors and tests: menu items chosen in order once start-up has read the
+// command line's file, each named "Popup>Item" as find_menu_item (platform/qt/menu.h)
+// reads it, in the menu bar in force when its turn comes.  With a screenshot path, the
+// first modal dialog or message box a command opens is drawn into the image, which is then
+// written, and every such dialog is closed as Cancel closes it; otherwise the image is
+// taken after the last command.
+void set_startup_commands(std::vector<std::string> commands);
+// Chooses the startup commands; 0 when all were chosen, 2 when one names no menu item, 1
+// when one is grayed (each with a line on standard error naming it; the rest are not
+// chosen).
+int run_startup_commands();
 
 }  // namespace kudra

@@ -1342,6 +1342,9 @@ Cursor set_cursor(Cursor c) {
         case Cursor::size_ns:
             shape = Qt::SizeVerCursor;
             break;
+        case Cursor::size_we:
+            shape = Qt::SizeHorCursor;
+            break;
     }
     if (c != Cursor::arrow) QGuiApplication::setOverrideCursor(QCursor(shape));
     g_cursor = c;

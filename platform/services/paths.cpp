@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -26,6 +27,13 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<unsigned> temp_counter{0};
+
+constexpr int kMaxLinks = 40;  // symbolic links followed before giving up, as the system does
+
+bool system_writable(const char* path) {
+    return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+}
+std::atomic<WritableCheck> writable_check{system_writable};
 
 std::string env_value(const char* name) {
     const char* v = std::getenv(name);
@@ -94,21 +102,39 @@ bool make_dirs(const std::string& dir) {
     return fs::is_directory(dir, ec);
 }
 
+std::string resolve_save_target(const std::string& path) {
+    fs::path current(path);
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current.string();
+        if (links == kMaxLinks) break;
+        std::vector<char> buffer(PATH_MAX);
+        ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+        fs::path next(std::string(buffer.data(), static_cast<std::size_t>(n)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return {};
+}
+
+WritableCheck set_writable_check(WritableCheck check) {
+    return writable_check.exchange(check != nullptr ? check : system_writable);
+}
+
 bool write_file_atomic(const std::string& path, std::string_view bytes) {
     if (path.empty()) return false;
-    std::error_code ec;
-    fs::path target(path);
-    // Replace the file a symbolic link names, not the link.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (ec) return false;
-        target = resolved;
-    }
+    // Through a symbolic link the file it names is replaced, in that file's directory, and
+    // the link stays; a dangling link gets its file made.
+    const fs::path target(resolve_save_target(path));
+    if (target.empty()) return false;
     mode_t mode = 0666;  // narrowed by the umask for a new file
     bool keep_mode = false;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return false;
+        // The rename needs only the directory's permission: a file the user may not write
+        // must not be replaced through it.
+        if (!writable_check.load()(target.c_str())) return false;
         mode = st.st_mode & 07777;
         keep_mode = true;
     }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -174,41 +174,53 @@ TEST_F(SearchCliTest, SearchesThatFindNothingFailOrCannotStart) {
 // diagonals, so the consistent sets number about 2^29.  The interrupt comes well after the
 // search has started.
 TEST_F(SearchCliTest, AnInterruptCancelsTheSearch) {
+    // Thirty sequences of 8000 residues: the pairwise comparisons alone take a while, and
+    // the progress bar on the terminal says when they have begun.
     const std::string family = dir.file("thirty.pep");
     {
         std::mt19937 rng(5);
         const std::string letters = "ARNDCQEGHILKMFPSTWYV";
         std::uniform_int_distribution<int> letter(0, 19);
-        std::uniform_real_distribution<double> change(0.0, 1.0);
-        std::string ancestor;
-        for (int i = 0; i < 1000; ++i) ancestor += letters[letter(rng)];
-        ancestor.replace(600, 40, ancestor.substr(100, 40));
         std::string text;
         for (int k = 0; k < 30; ++k) {
-            std::string copy = ancestor;
-            for (char& c : copy)
-                if (change(rng) < 0.15) c = letters[letter(rng)];
-            text += ">s" + std::to_string(k) + "\n" + copy + "\n";
+            text += ">s" + std::to_string(k) + "\n";
+            for (int i = 0; i < 8000; ++i) text += letters[letter(rng)];
+            text += "\n";
         }
         test::write_file(family, text);
     }
-    const std::string err_path = dir.file("interrupted.txt");
     const std::string profile = dir.file("KUDRA.INI");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char* argv[] = {KUDRA_CLI, "--profile", profile.c_str(), "search", family.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, KUDRA_CLI, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    kill(pid, SIGINT);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(KUDRA_CLI, KUDRA_CLI, "--profile", profile.c_str(), "search", family.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // What the terminal shows, read until the search has begun, then until the end.
+    std::string shown;
+    bool interrupted = false;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buf, sizeof buf);
+        if (n <= 0) break;  // EIO once the program has ended
+        shown.append(buf, static_cast<std::size_t>(n));
+        if (!interrupted && shown.find("performing pairwise comparisons...") != std::string::npos) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(terminal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(interrupted) << shown;
     ASSERT_TRUE(WIFEXITED(status)) << "the interrupt is handled, not fatal";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(test::read_file(err_path), " Search canceled\n");
+    EXPECT_NE(shown.find(" Search canceled"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("No blocks found"), std::string::npos) << shown;
 }
 
 }  // namespace

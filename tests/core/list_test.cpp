@@ -10,12 +10,13 @@
 
 #include "core/limits.h"
 #include "core/mem.h"
+#include "files/modules.h"
 #include "tests/support/test_support.h"
 
 namespace kudra {
 namespace {
 
-constexpr std::uint16_t kTag = 64001;
+constexpr std::uint16_t kTag = kListTag;
 
 using Values = std::vector<std::uint32_t>;
 

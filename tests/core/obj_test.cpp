@@ -12,13 +12,12 @@
 
 #include "core/list.h"
 #include "core/mem.h"
+#include "files/modules.h"
 #include "tests/support/test_support.h"
 
 namespace kudra {
 namespace {
 
-constexpr std::uint16_t kListTag = 64001;
-constexpr std::uint16_t kObjTag = 64002;
 constexpr int kCapacity = 10;
 
 struct Msg {

@@ -197,7 +197,114 @@ TEST_F(FastaTest, TextsPastTheLimitAreNotCut) {
     EXPECT_EQ(text(sequences()[0]).size(), 65000u);
 }
 
-TEST_F(FastaTest, AllocationFailuresSkipTheRecordAndLeakNothing) {
+// Each record over a limit is named in the report with the limit it passed; the records
+// around it are read.
+TEST_F(FastaTest, RecordsOverALimitAreNamedAndTheRestIsRead) {
+    const std::string wide(9000, 'A'), huge(65535, 'C');
+    struct Case {
+        std::string record;
+        std::string notice;
+        int made;  // sequences made from the three records
+    } cases[] = {
+        {">wide x\r\n" + wide + "\r\n", "Sequence 'wide' has more than 8191 residues", 3},
+        {wide + "\r\n", "Sequence 1 has more than 8191 residues", 3},
+        {">n\r\n" + huge + "\r\n", "Sequence 'n' is longer than 65535 characters", 2},
+        {">t " + huge + "\r\nAC\r\n", "The title of sequence 't' is longer than 65535 characters", 2},
+        {">" + std::string(70000, 'N') + "\r\nAC\r\n",
+         "The name of sequence 2 is longer than 65535 characters", 2},
+    };
+    for (const Case& c : cases) {
+        ALN_RESET();
+        // The unnamed record can only come first; the others stand between two.
+        const bool unnamed = c.record[0] != '>';
+        const std::string text = unnamed ? c.record + ">b\r\nDE\r\n>c\r\nFG\r\n"
+                                         : ">a\r\nAC\r\n" + c.record + ">c\r\nFG\r\n";
+        EXPECT_EQ(parse(text), c.made) << c.notice;
+        const FastaReport& report = fasta_last_report();
+        EXPECT_EQ(report.stop, FastaStop::none);
+        EXPECT_EQ(report.records_read, 3) << c.notice;
+        EXPECT_EQ(report.records_left, 0);
+        ASSERT_EQ(report.notices.size(), 1u) << c.notice;
+        EXPECT_EQ(report.notices[0], c.notice);
+        EXPECT_EQ(fasta_report_text(), c.notice);
+        // The short records have rows; a sequence wider than the grid is kept without one.
+        EXPECT_EQ(ALN_SEQUENCES(), 2) << c.notice;
+        EXPECT_EQ(static_cast<int>(sequences().size()), c.made);
+        EXPECT_TRUE(test::grid_ok());
+        EXPECT_EQ(alerts().alert_count(), 0) << c.notice;
+    }
+}
+
+TEST_F(FastaTest, ManyRecordsOverALimitMakeOneBoundedReport) {
+    std::string text;
+    for (int i = 0; i < 130; ++i) text += ">w" + std::to_string(i) + "\r\n" + std::string(8200, 'A') + "\r\n";
+    EXPECT_EQ(parse(text), 130);
+    const FastaReport& report = fasta_last_report();
+    EXPECT_EQ(static_cast<int>(report.notices.size()), 100);
+    EXPECT_EQ(report.notices_dropped, 30);
+    EXPECT_EQ(report.notices[99], "Sequence 'w99' has more than 8191 residues");
+    const std::string shown = fasta_report_text();
+    EXPECT_NE(shown.find("30 more sequences were over a limit"), std::string::npos);
+    EXPECT_EQ(alerts().alert_count(), 0);
+}
+
+std::string many_records(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += ">r" + std::to_string(i) + " t\r\nACDEFGHIK\r\n";
+    return text;
+}
+
+// Once memory runs out the import stops at that record: one report (the memory layer's own
+// is held back), the sequences made before it whole, the rest counted and not read.
+TEST_F(FastaTest, RunningOutOfMemoryStopsTheImportWithOneReport) {
+    for (long from : {1L, 2L, 7L, 40L, 200L}) {
+        ALN_RESET();
+        alerts().clear();
+        const int handlers = err_handler_count();
+        memtest::fail_nth(from, true);
+        const int made = parse(many_records(50));
+        memtest::fail_off();
+        const FastaReport& report = fasta_last_report();
+        EXPECT_EQ(report.stop, FastaStop::memory) << from;
+        EXPECT_EQ(NERRNO, STR_NO_MEMORY);
+        EXPECT_EQ(report.records_read, made) << from;
+        EXPECT_EQ(report.records_read + report.records_left, 50) << from;
+        EXPECT_LT(made, 50);
+        const std::string expected =
+            "Ran out of memory: the import stopped at record " + std::to_string(made + 1) + ". " +
+            std::to_string(made) + " records were read, " + std::to_string(50 - made) +
+            " were left unread.";
+        EXPECT_EQ(fasta_report_text(), expected);
+        EXPECT_EQ(static_cast<int>(sequences().size()), made);
+        for (ObjId id : sequences()) EXPECT_EQ(text(id), "ACDEFGHIK\r\n");
+        EXPECT_TRUE(test::grid_ok());
+        // The memory layer's report shows only when the import could not even hold it
+        // back (the first allocation is the holding handler's).
+        EXPECT_EQ(alerts().alert_count(), from == 1 ? 1 : 0) << from;
+        EXPECT_EQ(err_handler_count(), handlers);
+        NERRNO = 0;
+    }
+}
+
+TEST_F(FastaTest, RunningOutOfObjectIdsStopsTheImport) {
+    // Fill the registry up to a few ids short of its 32,767.
+    int filled = 0;
+    while (OBJ_COUNT(0) < 32767 - 5 && OBJ_NEW(seq_class()) != 0) ++filled;
+    ASSERT_EQ(OBJ_COUNT(0), 32767 - 5);
+    NERRNO = 0;
+    EXPECT_EQ(parse(many_records(12)), 5);
+    const FastaReport& report = fasta_last_report();
+    EXPECT_EQ(report.stop, FastaStop::object_ids);
+    EXPECT_EQ(report.records_read, 5);
+    EXPECT_EQ(report.records_left, 7);
+    EXPECT_EQ(fasta_report_text(),
+              "Ran out of object ids: the import stopped at record 6. 5 records were read, 7 "
+              "were left unread.");
+    EXPECT_EQ(alerts().alert_count(), 0);
+    EXPECT_TRUE(test::grid_ok());
+}
+
+TEST_F(FastaTest, AllocationFailuresStopTheImportAndLeakNothing) {
     const std::string input = ">A1 first\r\nACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMN\r\n";
     int failures = test::for_each_allocation_failure(
         [&] {
@@ -211,10 +318,17 @@ TEST_F(FastaTest, AllocationFailuresSkipTheRecordAndLeakNothing) {
             EXPECT_TRUE(test::grid_ok());
             // A failed record leaves no sequence behind; a made one is whole.
             for (ObjId id : sequences()) EXPECT_EQ(text(id).size(), 74u);
-            if (injected) {
-                EXPECT_GE(alerts().alert_count(), 1);
+            const FastaReport& report = fasta_last_report();
+            if (!ok) {
+                EXPECT_EQ(report.stop, FastaStop::memory);
+                EXPECT_EQ(report.records_read, 0);
+                EXPECT_EQ(report.records_left, 1);
             }
+            // At most one report: the import's, or the memory layer's when the failure hit
+            // before the import could hold the memory reports back.
+            EXPECT_LE(alerts().alert_count(), 1);
             alerts().clear();
+            NERRNO = 0;
         });
     EXPECT_GE(failures, 3);
 }

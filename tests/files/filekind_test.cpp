@@ -10,6 +10,7 @@
 #include "core/list.h"
 #include "core/obj.h"
 #include "files/asn1rd.h"
+#include "files/modules.h"
 #include "model/aln.h"
 #include "model/scr.h"
 #include "model/seq.h"
@@ -223,10 +224,7 @@ class FileKindModelTest : public FileKindTest {
 protected:
     void SetUp() override {
         FileKindTest::SetUp();
-        ASSERT_EQ(LIST_SETUP(0, 64001), 1);
-        ASSERT_EQ(OBJ_SETUP(0, 0, 64002, 10), 1);
-        ASSERT_EQ(SEQ_SETUP(0, 0, 64003), 1);
-        ASSERT_EQ(ALN_SETUP(0, 0, 64004), 1);
+        ASSERT_EQ(core_setup(0, 0), 1);
         std::string scores = write("KudraScoreFile ::= {\r\nversion { major 1, minor 3 }" +
                                    kScoreBody, "ab.scr");
         ASSERT_EQ(READKUDRAFILE(scores.c_str(), 0), 1);
@@ -235,10 +233,7 @@ protected:
     }
     void TearDown() override {
         OBJ_DISPOSEALL();  // with messages, so that the sequences free their texts
-        ALN_SHUTDOWN();
-        SEQ_SHUTDOWN();
-        OBJ_SHUTDOWN();
-        LIST_SHUTDOWN();
+        core_shutdown();
         FileKindTest::TearDown();
     }
 };

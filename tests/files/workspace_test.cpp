@@ -3,12 +3,14 @@
 #include "files/workspace.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/err.h"
 #include "core/mem.h"
 #include "core/obj.h"
+#include "core/strtab.h"
 #include "files/asn1rd.h"
 #include "files/asn1sym.h"
 #include "files/asn1wt.h"
@@ -18,6 +20,7 @@
 #include "model/blk.h"
 #include "model/scr.h"
 #include "model/seq.h"
+#include "platform/services/paths.h"
 #include "platform/services/profile.h"
 #include "tests/support/model_fixture.h"
 
@@ -361,6 +364,44 @@ TEST_F(WorkspaceTest, SavingClearsTheModifiedFlagAndAFailedSaveKeepsItAndTheOldF
     EXPECT_EQ(NERRNO, 0);
     EXPECT_EQ(ALN_GETMODIFY(), 0);
     EXPECT_NE(test::read_file(path).find("seq-text \"ACDE\""), std::string::npos);
+}
+
+// A save through a symbolic link, dangling or not, writes the file the link names and
+// keeps the link; a file the user may not write is refused with "Error writing file" and
+// keeps its contents.  The permission check is the layer's, so that the refusal is tested
+// also when the tests run as root, whom the system lets write anything.
+std::string g_locked;
+bool refuse_locked(const char* path) { return g_locked != path; }
+
+TEST_F(WorkspaceTest, SavesFollowLinksAndRefuseFilesTheUserMayNotWrite) {
+    namespace fs = std::filesystem;
+    ASSERT_NE(add_row("ACDE", "one"), 0);
+    fs::create_directory(dir.file("elsewhere"));
+    fs::create_symlink("elsewhere/new.kdr", dir.file("dangling.kdr"));
+    ASSERT_EQ(WRITEFILE(dir.file("dangling.kdr").c_str()), 1);
+    EXPECT_TRUE(fs::is_symlink(dir.file("dangling.kdr")));
+    EXPECT_NE(test::read_file(dir.file("elsewhere/new.kdr")).find("seq-text \"ACDE\""),
+              std::string::npos);
+    // Into a directory that does not exist: the file cannot be created.
+    fs::create_symlink("missing/new.kdr", dir.file("nowhere.kdr"));
+    EXPECT_EQ(WRITEFILE(dir.file("nowhere.kdr").c_str()), 0);
+    EXPECT_EQ(NERRNO, STR_CANNOT_OPEN);
+
+    const std::string locked = dir.file("locked.kdr");
+    test::write_file(locked, "old contents");
+    fs::create_symlink(locked, dir.file("to-locked.kdr"));
+    g_locked = locked;
+    ALN_SETMODIFY(1);
+    platform::WritableCheck old = platform::set_writable_check(refuse_locked);
+    for (const std::string& path : {locked, dir.file("to-locked.kdr")}) {
+        EXPECT_EQ(WRITEFILE(path.c_str()), 0) << path;
+        EXPECT_EQ(NERRNO, STR_WRITE_ERROR) << path;
+        EXPECT_EQ(ALN_GETMODIFY(), 1);
+    }
+    platform::set_writable_check(old);
+    EXPECT_EQ(test::read_file(locked), "old contents");
+    EXPECT_TRUE(fs::is_symlink(dir.file("to-locked.kdr")));
+    NERRNO = 0;
 }
 
 TEST_F(WorkspaceTest, TheWritersWriteOnlyWhatThereIs) {

@@ -1,8 +1,7 @@
 // Fuzz target: arbitrary bytes imported as FASTA text, from memory and through the file
 // source.  Whatever the bytes, the alignment grid must keep its invariants, every sequence
-// made must be whole, and clearing the workspace must leave no memory behind.
-#include <unistd.h>
-
+// made must be whole, the import's report must add up, and clearing the workspace must
+// leave no memory behind.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,22 +11,15 @@
 #include "core/mem.h"
 #include "core/obj.h"
 #include "files/fasta.h"
+#include "files/modules.h"
 #include "model/aln.h"
 #include "model/scr.h"
 #include "model/seq.h"
-#include "platform/services/alert.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 using namespace kudra;
-
-class SilentSink final : public platform::AlertSink {
-public:
-    int show(const platform::AlertRequest& request) override {
-        return platform::default_answer(request.style);
-    }
-    void beep() override {}
-};
 
 const std::uint8_t* g_data = nullptr;
 std::size_t g_size = 0, g_pos = 0;
@@ -43,26 +35,19 @@ std::string g_path;
 int g_baseline_handles = 0;
 
 void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "FASTA import broke the model: %s\n", what);
-        std::abort();
-    }
+    if (!ok) fuzz::fail("FASTA import broke the model", what);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static SilentSink sink;
-    platform::set_alert_sink(&sink);
+    fuzz::install_silent_sink();
     std::snprintf(CSYMBOL, sizeof CSYMBOL, "%s", "ARNDCQEGHILKMFPSTWYVBZX");
     NSYMBOLS = 23;
-    LIST_SETUP(0, 64001);
-    OBJ_SETUP(0, 0, 64002, 10);
-    SEQ_SETUP(0, 0, 64003);
-    ALN_SETUP(0, 0, 64004);
+    if (!core_setup(0, 0)) std::abort();
     ALN_RESET();
     g_baseline_handles = memtest::live_handles();
-    g_path = "/tmp/kudra-fuzz-fasta-" + std::to_string(getpid()) + ".pep";
+    g_path = fuzz::scratch_path("fasta", ".pep");
     return 0;
 }
 
@@ -75,10 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_size = size - 1;
     g_pos = 0;
     if (from_file) {
-        std::FILE* f = std::fopen(g_path.c_str(), "wb");
-        if (!f) return 0;
-        std::fwrite(g_data, 1, g_size, f);
-        std::fclose(f);
+        if (!fuzz::write_scratch(g_path, g_data, g_size)) return 0;
     }
     if (fail_at) memtest::fail_nth(fail_at);
     int n = from_file ? READFASTAFILE(g_path.c_str()) : PARSEFASTA(memory_source);
@@ -86,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string why;
     check(aln_check_invariants(&why), why.c_str());
     check(n >= 0 && n <= OBJ_COUNT(seq_class()), "count of sequences made");
+    const FastaReport& report = fasta_last_report();
+    check(report.records_read >= n && report.records_left >= 0, "records read and left");
+    check(report.stop == FastaStop::none ? report.records_left == 0 : fail_at != 0,
+          "an import stopped with memory to spare");
+    check(report.notices.size() <= 100 && report.notices_dropped >= 0, "notices");
     ALN_RESET();
     check(ALN_SEQUENCES() == 0, "reset");
     check(memtest::live_handles() == g_baseline_handles, "memory left behind");

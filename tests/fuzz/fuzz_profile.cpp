@@ -2,8 +2,12 @@
 // the same result, and edits change exactly the value they name.
 //
 // The whole input is the file.  Its first line, split at tabs, also names an edit: section,
-// key and value (no value: a removal); besides, the first entries found are each set to a
+// key and value (no value: a removal); besides, one of the first entries found is set to a
 // new value and removed again.  The locale format reader gets the input as formats too.
+//
+// Looking a key up reads the lines before it, so checking every entry after every edit
+// would cost the square of the file's length per input; the checks after an edit look at
+// the first kWatched entries, which are where the edits are made.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,10 +51,14 @@ struct Known {
 };
 
 // Every section and key the file holds, with what get says of them.
+constexpr std::size_t kWatched = 8;
+
+// The first kWatched sections and keys the file holds, with what get says of them.
 std::vector<Known> known_values(const IniFile& ini) {
     std::vector<Known> out;
     for (const IniSection& s : ini.sections())
         for (const IniEntry& e : s.entries) {
+            if (out.size() == kWatched) return out;
             auto v = ini.get(s.name, e.key);
             check(v.has_value());  // every listed entry can be found
             out.push_back({s.name, e.key, v});
@@ -58,26 +66,29 @@ std::vector<Known> known_values(const IniFile& ini) {
     return out;
 }
 
-void check_edit(const IniFile& before, std::string_view section, std::string_view key,
-                const char* value) {
+// known: known_values(before).
+void check_edit(const IniFile& before, const std::vector<Known>& known, std::string_view section,
+                std::string_view key, const char* value) {
     IniFile ini = before;
-    std::vector<Known> known = known_values(before);
     ini.set(section, key, value);
     if (!ini_storable(section, key, value)) {
         check(ini.lines == before.lines);
         return;
     }
+    // The file read back holds what the edited one does, so the other values are looked
+    // up in the edited one only.
     IniFile reread = parse_ini(ini.text());
+    check(reread.lines == ini.lines);
     for (const IniFile* f : {&ini, &reread}) {
         auto got = f->get(section, key);
         if (value == nullptr)
             check(!got.has_value());
         else
             check(got.has_value() && *got == trim(value));
-        for (const Known& k : known) {
-            bool same_name = iequals(trim(k.section), trim(section)) && iequals(trim(k.key), trim(key));
-            if (!same_name) check(f->get(k.section, k.key) == k.value);
-        }
+    }
+    for (const Known& k : known) {
+        bool same_name = iequals(trim(k.section), trim(section)) && iequals(trim(k.key), trim(key));
+        if (!same_name) check(ini.get(k.section, k.key) == k.value);
     }
 }
 
@@ -91,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniFile again = parse_ini(text);
     check(again.text() == text);
     check(again.sections() == ini.sections());
-    for (const IniSection& s : ini.sections())
-        for (const IniEntry& e : s.entries) check(again.get(s.name, e.key) == ini.get(s.name, e.key));
+    const std::vector<Known> known = known_values(ini);
+    for (const Known& k : known) check(again.get(k.section, k.key) == k.value);
 
     // The edit the first line names.
     std::string_view first = input.substr(0, input.find('\n'));
@@ -103,24 +114,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t t2 = rest.find('\t');
         std::string_view key = rest.substr(0, t2);
         if (t2 == std::string_view::npos) {
-            check_edit(ini, section, key, nullptr);
+            check_edit(ini, known, section, key, nullptr);
         } else {
             std::string value(rest.substr(t2 + 1));
-            check_edit(ini, section, key, value.c_str());
+            check_edit(ini, known, section, key, value.c_str());
         }
     }
 
-    // Existing entries set anew and removed.
-    int edits = 0;
-    for (const IniSection& s : ini.sections()) {
-        for (const IniEntry& e : s.entries) {
-            if (++edits > 4) break;
-            check_edit(ini, s.name, e.key, "new value");
-            check_edit(ini, s.name, e.key, nullptr);
-        }
-        if (edits > 4) break;
+    // An existing entry set anew and removed: the one the input's size picks among the
+    // first kWatched.
+    if (!known.empty()) {
+        const Known& k = known[size % known.size()];
+        check_edit(ini, known, k.section, k.key, "new value");
+        check_edit(ini, known, k.section, k.key, nullptr);
     }
-    check_edit(ini, "Fuzz Section", "Fuzz Key", "1");
+    check_edit(ini, known, "Fuzz Section", "Fuzz Key", "1");
 
     (void)intl_from_formats(input, input, input, input);
     return 0;

@@ -16,19 +16,12 @@
 #include "files/filekind.h"
 #include "model/scr.h"
 #include "platform/services/alert.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "platform/services/profile.h"
 
 namespace {
 
 using namespace kudra;
-
-class SilentSink final : public platform::AlertSink {
-public:
-    int show(const platform::AlertRequest& request) override {
-        return platform::default_answer(request.style);
-    }
-    void beep() override {}
-};
 
 std::string g_path;
 std::string g_profile;
@@ -57,20 +50,15 @@ void check_state() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static SilentSink sink;
-    platform::set_alert_sink(&sink);
-    std::string base = "/tmp/kudra-fuzz-score-" + std::to_string(::getpid());
-    g_path = base + ".scr";
-    g_profile = base + ".ini";
+    fuzz::install_silent_sink();
+    g_path = fuzz::scratch_path("score", ".scr");
+    g_profile = fuzz::scratch_path("score", ".ini");
     platform::set_profile_override(g_profile);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz::write_scratch(g_path, data, size)) return 0;
 
     scr_clear();
     int handles = memtest::live_handles();

@@ -23,6 +23,7 @@
 #include "core/obj.h"
 #include "files/export.h"
 #include "files/filekind.h"
+#include "files/modules.h"
 #include "files/workspace.h"
 #include "model/aln.h"
 #include "model/blk.h"
@@ -30,19 +31,12 @@
 #include "model/seq.h"
 #include "model/signif.h"
 #include "platform/services/alert.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "platform/services/profile.h"
 
 namespace {
 
 using namespace kudra;
-
-class SilentSink final : public platform::AlertSink {
-public:
-    int show(const platform::AlertRequest& request) override {
-        return platform::default_answer(request.style);
-    }
-    void beep() override {}
-};
 
 std::string g_input, g_saved, g_again, g_text;
 int g_handles = 0;
@@ -100,27 +94,20 @@ void use_workspace() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static SilentSink sink;
-    platform::set_alert_sink(&sink);
-    const std::string base = "/tmp/kudra-fuzz-workspace-" + std::to_string(::getpid());
-    g_input = base + ".in";
-    g_saved = base + "-1.kdr";
-    g_again = base + "-2.kdr";
-    g_text = base + ".txt";
-    platform::set_profile_override(base + ".ini");
+    fuzz::install_silent_sink();
+    g_input = fuzz::scratch_path("workspace", ".in");
+    g_saved = fuzz::scratch_path("workspace", "-1.kdr");
+    g_again = fuzz::scratch_path("workspace", "-2.kdr");
+    g_text = fuzz::scratch_path("workspace", ".txt");
+    platform::set_profile_override(fuzz::scratch_path("workspace", ".ini"));
     install_alphabet();
-    if (!LIST_SETUP(0, 64001) || !OBJ_SETUP(0, 0, 64002, 10) || !SEQ_SETUP(0, 0, 64003) ||
-        !ALN_SETUP(0, 0, 64004) || !BLK_SETUP(0, 0, 64005) || !ALN_RESET())
-        std::abort();
+    if (!core_setup(0, 0) || !ALN_RESET()) std::abort();
     g_handles = memtest::live_handles();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(g_input.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz::write_scratch(g_input, data, size)) return 0;
     // Only workspace files: a score file would change the alphabet under later inputs.
     if (detect_file_kind(g_input.c_str()) != FileKind::workspace) return 0;
 

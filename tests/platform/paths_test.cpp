@@ -140,5 +140,112 @@ TEST(Paths, AtomicWriteFailuresLeaveTheOldFile) {
     EXPECT_EQ(entries_in(dir.path()), 2);  // keep.txt and adir, no temporary file
 }
 
+// Saving through a symbolic link writes the file at the end of its chain, in that file's
+// directory, and leaves every link as it was; a dangling link gets its file made.
+TEST(Paths, AtomicWriteThroughLinksDanglingOrNot) {
+    TempDir dir;
+    fs::create_directory(dir.file("data"));
+    fs::create_directory(dir.file("work"));
+    write_file(dir.file("data/real.kdr"), "old");
+    struct Case {
+        std::string link;    // in work/
+        std::string points;  // what the link holds
+        std::string target;  // the file that must hold the new bytes
+    } cases[] = {
+        {"abs.kdr", dir.file("data/real.kdr"), dir.file("data/real.kdr")},
+        {"rel.kdr", "../data/real.kdr", dir.file("data/real.kdr")},
+        {"dangling-abs.kdr", dir.file("data/new1.kdr"), dir.file("data/new1.kdr")},
+        {"dangling-rel.kdr", "../data/new2.kdr", dir.file("data/new2.kdr")},
+        // A chain: a link to a dangling link, relative to each link's own directory.
+        {"chain.kdr", "dangling-rel.kdr", dir.file("data/new2.kdr")},
+    };
+    for (const Case& c : cases) {
+        const std::string link = dir.file("work/" + c.link);
+        fs::create_symlink(c.points, link);
+        const std::string bytes = "saved through " + c.link;
+        ASSERT_TRUE(write_file_atomic(link, bytes)) << c.link;
+        EXPECT_TRUE(fs::is_symlink(link)) << c.link;
+        EXPECT_EQ(fs::read_symlink(link).string(), c.points) << c.link;
+        EXPECT_EQ(read_file(c.target), bytes) << c.link;
+        // ".." is left for the system to follow: a directory on the way may be a link.
+        EXPECT_TRUE(fs::equivalent(resolve_save_target(link), c.target)) << c.link;
+    }
+    // No temporary file was left, and nothing was made beside the links.
+    EXPECT_EQ(entries_in(dir.file("work")), 5);
+    EXPECT_EQ(entries_in(dir.file("data")), 3);
+    EXPECT_EQ(resolve_save_target(dir.file("data/real.kdr")), dir.file("data/real.kdr"));
+}
+
+TEST(Paths, LinksThatLoopOrLeadNowhereAreRefused) {
+    TempDir dir;
+    fs::create_symlink("b.kdr", dir.file("a.kdr"));
+    fs::create_symlink("a.kdr", dir.file("b.kdr"));
+    EXPECT_EQ(resolve_save_target(dir.file("a.kdr")), "");
+    EXPECT_FALSE(write_file_atomic(dir.file("a.kdr"), "x"));
+    // A dangling link into a directory that does not exist.
+    fs::create_symlink(dir.file("missing/x.kdr"), dir.file("nowhere.kdr"));
+    EXPECT_FALSE(write_file_atomic(dir.file("nowhere.kdr"), "x"));
+    // A link to a directory.
+    fs::create_directory(dir.file("adir"));
+    fs::create_symlink(dir.file("adir"), dir.file("dirlink"));
+    EXPECT_FALSE(write_file_atomic(dir.file("dirlink"), "x"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("a.kdr")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("nowhere.kdr")));
+    EXPECT_EQ(entries_in(dir.file("adir")), 0);
+    EXPECT_EQ(entries_in(dir.path()), 5);
+}
+
+// A check that refuses the files it is told of, as the system refuses an ordinary user.
+std::string g_refused;
+bool refuse_one(const char* path) { return g_refused != path; }
+
+class ScopedWritableCheck {
+public:
+    explicit ScopedWritableCheck(WritableCheck check) : old_(set_writable_check(check)) {}
+    ~ScopedWritableCheck() { set_writable_check(old_); }
+
+private:
+    WritableCheck old_;
+};
+
+TEST(Paths, AFileTheUserMayNotWriteIsNotReplaced) {
+    TempDir dir;
+    const std::string path = dir.file("locked.kdr");
+    write_file(path, "previous contents");
+    fs::create_symlink(path, dir.file("link.kdr"));
+    {
+        g_refused = path;
+        ScopedWritableCheck check(refuse_one);
+        EXPECT_FALSE(write_file_atomic(path, "new"));
+        // Through a link the check is made on the file the link names.
+        EXPECT_FALSE(write_file_atomic(dir.file("link.kdr"), "new"));
+        EXPECT_EQ(read_file(path), "previous contents");
+        // A new file needs no such check.
+        EXPECT_TRUE(write_file_atomic(dir.file("other.kdr"), "new"));
+    }
+    EXPECT_EQ(entries_in(dir.path()), 3);  // no temporary file
+    EXPECT_TRUE(write_file_atomic(path, "new"));
+    EXPECT_EQ(read_file(path), "new");
+}
+
+// The system's own check, where the tests can make it refuse: run as an ordinary user a
+// file of mode 444 in a writable directory is refused; root may write it.
+TEST(Paths, AReadOnlyFileIsRefusedExceptToRoot) {
+    TempDir dir;
+    const std::string path = dir.file("readonly.kdr");
+    write_file(path, "previous contents");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const bool ok = write_file_atomic(path, "new");
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(read_file(path), "new");
+    } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(read_file(path), "previous contents");
+    }
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 }  // namespace
 }  // namespace kudra::platform

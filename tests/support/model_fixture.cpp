@@ -8,6 +8,7 @@
 #include "core/list.h"
 #include "core/mem.h"
 #include "core/obj.h"
+#include "files/modules.h"
 #include "model/aln.h"
 #include "model/aln_grid.h"
 #include "model/blk.h"
@@ -42,11 +43,7 @@ void install_test_alphabet(const char* letters) {
 void ModelTest::SetUp() {
     CoreTest::SetUp();
     install_test_alphabet();
-    ASSERT_EQ(LIST_SETUP(0, 64001), 1);
-    ASSERT_EQ(OBJ_SETUP(0, 0, 64002, 10), 1);
-    ASSERT_EQ(SEQ_SETUP(0, 0, 64003), 1);
-    ASSERT_EQ(ALN_SETUP(0, 0, 64004), 1);
-    ASSERT_EQ(BLK_SETUP(0, 0, 64005), 1);
+    ASSERT_EQ(core_setup(0, 0), 1);
     ASSERT_EQ(ALN_RESET(), 1);
     NERRNO = 0;
     alerts().clear();
@@ -54,11 +51,7 @@ void ModelTest::SetUp() {
 
 void ModelTest::TearDown() {
     OBJ_DISPOSEALL();
-    BLK_SHUTDOWN();
-    ALN_SHUTDOWN();
-    SEQ_SHUTDOWN();
-    OBJ_SHUTDOWN();
-    LIST_SHUTDOWN();
+    core_shutdown();
     seq_set_gone_proc(nullptr);
     scr_clear();
     signif_clear();

@@ -23,13 +23,12 @@ int test_score(int a, int b);
 // Makes letters the current symbol set with the test matrix (every other matrix entry 0).
 void install_test_alphabet(const char* letters = kTestAlphabet);
 
-// Sets up, in start-up order: the test alphabet, LIST_SETUP(0, 64001),
-// OBJ_SETUP(0, 0, 64002, 10), SEQ_SETUP(0, 0, 64003), ALN_SETUP(0, 0, 64004),
-// BLK_SETUP(0, 0, 64005) (blocks are class 3 and hear of deleted sequences), then clears
-// the workspace with ALN_RESET (the alignment object gets id 1), resets NERRNO and forgets
-// the alerts seen so far.  TearDown releases every object with messages (so that the
-// sequences and blocks free their handles), shuts the modules down in reverse order,
-// empties the matrix state and the search-space tables and runs CoreTest's checks.
+// Sets up the test alphabet and then the core modules as every program does (core_setup:
+// blocks are class 3 and hear of deleted sequences), clears the workspace with ALN_RESET
+// (the alignment object gets id 1), resets NERRNO and forgets the alerts seen so far.
+// TearDown releases every object with messages (so that the sequences and blocks free
+// their handles), shuts the modules down (core_shutdown), empties the matrix state and the
+// search-space tables and runs CoreTest's checks.
 class ModelTest : public CoreTest {
   protected:
     void SetUp() override;

@@ -30,6 +30,7 @@
 #include "resources/dlgids.h"
 #include "resources/ids.h"
 #include "tests/ui/gui_fixture.h"
+#include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/mwin.h"
 #include "ui/print.h"
@@ -289,26 +290,13 @@ std::vector<std::string> words(const std::string& line) {
     return w;
 }
 
-// The block list the print reads: the blocks of the test.
-std::vector<ObjId> g_blocks;
-int block_count() {
-    return static_cast<int>(g_blocks.size());
-}
-ObjId block_id(int line) {
-    return line >= 1 && line <= block_count() ? g_blocks[static_cast<std::size_t>(line - 1)] : 0;
-}
-
 class PrintTest : public GuiTest {
   protected:
     void SetUp() override {
         GuiTest::SetUp();
         write_profile("[KUDRA]\nMAXIMIZE=0\n");
-        g_blocks.clear();
-        print_set_block_source(block_count, block_id);
     }
     void TearDown() override {
-        print_set_block_source(nullptr, nullptr);
-        g_blocks.clear();
         print_set_printer({});
         GuiTest::TearDown();
     }
@@ -348,7 +336,7 @@ TEST_F(PrintTest, APdfCarriesTitleFootersResidueLinesAndBlocks) {
     BLK_SETNAME(block, "motif A");
     ASSERT_EQ(BLK_SETBOUNDS(block, 4, 18), 1);  // member 2 now starts 6 residues early
     ASSERT_TRUE(BLK_SETMASK(block, 0x3));
-    g_blocks = {block};
+    ASSERT_NE(BWIN_INSERT(block), 0);
 
     ASSERT_EQ(print("three.pdf", {true, true, true, 30}), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("three.pdf.part")));
