@@ -442,6 +442,22 @@ int ALN_SEQDATA(int row, int first, int end, std::uint8_t* buffer) {
     return 1;
 }
 
+int aln_row_slot(int row) {
+    return slot_at(row) ? aln_slot_of_row(row) : -1;
+}
+
+int aln_link_words(int row, int first, int count, std::uint32_t* out) {
+    const AlnSlot* slot = slot_at(row);
+    if (!slot || !out || first < 0 || count < 0) return 0;
+    MemLock<const std::uint32_t> links(slot->links);
+    if (!links) return 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = first + i;
+        out[i] = c < g_grid.columns ? links[c] : 0;
+    }
+    return 1;
+}
+
 int ALN_FORMATTEDSEQ(int row, int first, int last, char* chars, std::int8_t* values, int option,
                      char gap, const std::int8_t* column_means) {
     if (last < 0 || last < first || !chars || !values) return 0;

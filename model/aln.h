@@ -107,6 +107,13 @@ int ALN_FINDSEQ(ObjId seq);
 // Copies the codes of the row's residues at positions first .. end - 1 (clamped to the
 // row's residues), in order, into buffer.  1, or 0 for an empty row or a null buffer.
 int ALN_SEQDATA(int row, int first, int end, std::uint8_t* buffer);
+// The slot that holds the row (link words name rows by slot: bit s is slot s); -1 for an
+// empty row or a number outside 1..30.
+int aln_row_slot(int row);
+// The row's link words of columns first .. first + count - 1, in order, into out (0 for a
+// column at or past n).  1, or 0 without touching out for an empty row, a null buffer or a
+// negative first or count.
+int aln_link_words(int row, int first, int count, std::uint32_t* out);
 // For columns first .. last (inclusive, after clamping first to 0..n-1 and last to
 // first..n-1) writes into chars the letter of each residue (lower case when its link word
 // is empty) or the gap character, and into values one signed byte for the shading option

@@ -20,6 +20,7 @@ namespace {
 
 ListHandle g_list = 0;
 KeptBlockProc g_kept_proc = nullptr;
+int g_capacity = limits::kMaxListValues;
 
 // The scores noted for blocks inserted while a ResultScoreScope exists, indexed by the
 // block id's 16 bits; a note counts only when it carries the current generation.
@@ -94,7 +95,7 @@ int result_insert(ListHandle list, ObjId block, bool* full) {
     // goes in before the first entry it does not rank below, and the last entry falls out;
     // a block that ranks below every entry is turned away.
     const int count = LIST_SIZE(list);
-    if (count >= limits::kMaxListValues) {
+    if (count >= results_capacity()) {
         if (full) *full = true;
         if (RESULT_COMPARE(result_entry(block), LIST_ELEMENT(list, count)) > 0) {
             RESULT_DISPOSE(result_entry(block));
@@ -110,8 +111,14 @@ int result_insert(ListHandle list, ObjId block, bool* full) {
     return position;
 }
 
+void results_set_capacity(int capacity) {
+    g_capacity = capacity > 0 ? std::min(capacity, limits::kMaxListValues) : limits::kMaxListValues;
+}
+
+int results_capacity() { return g_capacity; }
+
 bool results_full(ListHandle list) {
-    return LIST_SIZE(list) >= limits::kMaxListValues || OBJ_COUNT(0) >= limits::kMaxListValues;
+    return LIST_SIZE(list) >= g_capacity || OBJ_COUNT(0) >= limits::kMaxListValues;
 }
 
 bool result_ranks_last(ListHandle list, int included, std::int32_t score) {

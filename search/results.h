@@ -52,14 +52,19 @@ KeptBlockProc results_set_kept_proc(KeptBlockProc proc);
 // Inserts the block into a results list as an entry with the keep flag 0 (LIST_INSERT;
 // the list's compare procedure places it).  Returns the 1-based position, which is the
 // list's count + 1 when a full bounded list turned the block away (the list has then
-// disposed of it already).  A list that holds the largest count a list can (32 767)
-// keeps the best that many as a bounded list does: the new block displaces the
+// disposed of it already).  A list that holds the largest count a list can (32 767,
+// results_capacity) keeps the best that many as a bounded list does: the new block displaces the
 // lowest-ranked entry, or is turned away itself (disposed of, position count + 1) when it
 // ranks below every entry; *full (may be null) is then set to true.  0 when the list
 // refuses the entry (not a list, frozen, out of memory: the memory report has been shown);
 // the block is then disposed of, so that no block is left that belongs to nobody.  A
 // search treats 0 as a failure.
 int result_insert(ListHandle list, ObjId block, bool* full = nullptr);
+
+// The largest count a results list holds before it keeps only the best: the most a list
+// can hold (32 767).  Tests lower it to stand for a full list (0 restores the largest).
+void results_set_capacity(int capacity);
+int results_capacity();
 
 // Whether the list can take another block only by letting one go: it holds the largest
 // count a list can, or the object registry (which holds every block) is full.

@@ -16,7 +16,7 @@
 
 #include "core/limits.h"
 #include "core/timedate.h"
-#include "files/filecmds.h"
+#include "ui/filecmds.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/scr.h"

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/filecmds.h"
 #include "files/filekind.h"
 #include "files/modules.h"
 #include "files/scrfile.h"
@@ -26,6 +25,7 @@
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/dialog.h"
+#include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
 #include "ui/print.h"

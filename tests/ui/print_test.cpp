@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/limits.h"
-#include "files/filecmds.h"
+#include "ui/filecmds.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/seq.h"

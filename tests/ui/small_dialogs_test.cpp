@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "build_info.h"
-#include "files/filecmds.h"
+#include "ui/filecmds.h"
 #include "files/filekind.h"
 #include "files/workspace.h"
 #include "model/aln.h"

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "files/filecmds.h"
 #include "model/aln.h"
 #include "platform/qt/display.h"
 #include "platform/qt/menu.h"
@@ -16,6 +15,7 @@
 #include "resources/ids.h"
 #include "tests/ui/gui_fixture.h"
 #include "ui/cwin.h"
+#include "ui/filecmds.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 
