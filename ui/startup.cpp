@@ -22,6 +22,7 @@
 #include "platform/services/profile.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
+#include "search/alncmds.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/dialog.h"
@@ -207,6 +208,7 @@ namespace {
 
 // The window modules' shutdown and the display's release, which come after the registry's.
 void shutdown_windows() {
+    ALNCMDS_SHUTDOWN();
     BWIN_SHUTDOWN();
     BEDIT_SHUTDOWN();
     GWIN_SHUTDOWN();
@@ -231,6 +233,7 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!CWIN_SETUP(instance, previous)) return 0;
     if (!BEDIT_SETUP(instance, previous)) return 0;
     if (!BWIN_SETUP(instance, previous)) return 0;
+    if (!ALNCMDS_SETUP(instance, previous)) return 0;
     print_join_frame();
     dialogs_join_frame();
 
