@@ -79,6 +79,10 @@ void install_file_read_hooks() {
         cwin_refresh();
         frame_refresh_views();
     };
+    hooks.import_report = [](const std::string& text) {
+        platform::message_beep();
+        platform::message_box(HAPPWND, text, SZAPPNAME, platform::BOX_OK | platform::BOX_ICONEXCLAMATION);
+    };
     set_file_read_hooks(std::move(hooks));
 }
 
