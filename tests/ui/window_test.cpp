@@ -552,5 +552,25 @@ TEST_F(LayerTest, BackingImageHasTheScreensPixelRatio) {
     EXPECT_EQ(WindowContext(w).pixel(13, 10), before);
 }
 
+// A modal dialog disables its owner; the dialog itself, and a dialog it opens in turn, must
+// stay usable (the display system would otherwise disable the windows a window owns).
+TEST_F(LayerTest, WindowsOwnedByADisabledWindowStayEnabled) {
+    Window owner = top();
+    Window dialog = create_window("test_log", "Dialog", WS_POPUP | WS_VISIBLE, 20, 20, 80, 60,
+                                  owner, 0, Menu::none);
+    enable_window(owner, false);
+    EXPECT_TRUE(detail::record(dialog)->host->isEnabled());
+    Window inner = create_window("test_log", "Inner", WS_POPUP | WS_VISIBLE, 30, 30, 60, 40,
+                                 dialog, 0, Menu::none);
+    enable_window(dialog, false);
+    EXPECT_FALSE(detail::record(owner)->host->isEnabled());
+    EXPECT_FALSE(detail::record(dialog)->host->isEnabled());
+    EXPECT_TRUE(detail::record(inner)->host->isEnabled());
+    enable_window(dialog, true);
+    EXPECT_TRUE(detail::record(dialog)->host->isEnabled());
+    EXPECT_TRUE(is_window_enabled(dialog));
+    EXPECT_FALSE(is_window_enabled(owner));
+}
+
 }  // namespace
 }  // namespace kudra::test
