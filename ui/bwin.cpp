@@ -54,6 +54,8 @@ constexpr int kLineNameMax = 10;
 constexpr int kSortNameMax = 24;
 constexpr int kFastaLine = 60;
 constexpr int kSeqNameMax = 63;
+// Where the list box's lines begin, from the window's left edge.
+constexpr int kListTextInset = 3;
 
 struct BlockListState {
     Window window = Window::none;
@@ -62,6 +64,7 @@ struct BlockListState {
     ObjId selected = 0;         // the selected block, 0 for none; its line is highlighted
     ObjId remembered = 0;       // selected again by the next rebuild, then forgotten
     BlockSortSettings settings;
+    Font list_font;  // the lines
 };
 BlockListState g;
 
@@ -277,11 +280,33 @@ void on_size(std::uintptr_t wparam, std::intptr_t lparam) {
                 true);
 }
 
+// The header's titles over the lines' columns: the lines are in a fixed-pitch font, so
+// each title sits over its field (text columns of the line format, right-aligned titles
+// end where their numbers end).
+struct HeaderTitle {
+    const char* text;
+    int column;  // first column (left-aligned) or the column after the field (right-aligned)
+    bool right;
+};
+constexpr HeaderTitle kHeaderTitles[] = {{"Name", 1, false},         {"m", 14, true},
+                                         {"len", 19, true},          {"MP-score", 26, true},
+                                         {"SP-score", 35, true},     {"significant", 46, true},
+                                         {"linked", 48, false}};
+
 void on_paint(Window w) {
     PaintContext dc(w);
+    dc.select_font(g.list_font ? g.list_font : HCOURN);
+    const int cw = std::max(1, dc.text_metrics().ave_char_width);
+    // The titles are wider than some fields: they are set a size smaller, so that each fits
+    // over its own field.
+    dc.select_font(HCOURN);
     dc.set_text_color(get_sys_color(SysColor::window_text));
     dc.set_bk_color(get_sys_color(SysColor::window));
-    dc.text_out(XCHAR, YCHAR / 4, kBlockListHeader);
+    const int y = (5 * YCHAR) / 4 - dc.text_metrics().height - 1;
+    for (const HeaderTitle& t : kHeaderTitles) {
+        dc.set_text_align((t.right ? TA_RIGHT : TA_LEFT) | TA_TOP);
+        dc.text_out(kListTextInset + t.column * cw, y, t.text);
+    }
 }
 
 void on_open_editor(Window w) {
@@ -575,7 +600,17 @@ int BWIN_SETUP(InstanceHandle, InstanceHandle previous) {
                                    LBS_NOINTEGRALHEIGHT,
                                0, 0, 0, 0, HBLKWND, kBlockListBoxId, Menu::none);
     if (g.list_box == Window::none) return 0;
-    send_message(g.list_box, WM_SETFONT, reinterpret_cast<std::uintptr_t>(&HCOURN));
+    // Lines in the fixed-pitch face at the system font's height (HCOURN's three quarters
+    // is too small to read in a list); the titles above them in HCOURN.
+    {
+        LogFont spec;
+        spec.height = YCHAR;
+        spec.pitch_family = FIXED_PITCH;
+        spec.face = "Courier";
+        g.list_font = create_font(spec);
+    }
+    send_message(g.list_box, WM_SETFONT,
+                 reinterpret_cast<std::uintptr_t>(g.list_font ? &g.list_font : &HCOURN));
     Rect client = get_client_rect(HBLKWND);
     on_size(SIZE_RESTORED, make_lparam(client.width(), client.height()));
     mark_sort_popup();
