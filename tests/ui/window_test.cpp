@@ -572,5 +572,25 @@ TEST_F(LayerTest, WindowsOwnedByADisabledWindowStayEnabled) {
     EXPECT_FALSE(is_window_enabled(owner));
 }
 
+// Lines added while redrawing is off are filled in at once later; nothing of that shows.
+TEST_F(LayerTest, ListBoxLinesAddedWithRedrawingOff) {
+    Window w = top(300, 200);
+    Window box = create_window("listbox", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 200, 100, w,
+                               110, Menu::none);
+    send_message(box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("first"));
+    send_message(box, WM_SETREDRAW, 0);
+    EXPECT_EQ(send_message(box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("second")), 1);
+    EXPECT_EQ(send_message(box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("third")), 2);
+    EXPECT_EQ(send_message(box, LB_GETCOUNT), 3);
+    EXPECT_EQ(send_message(box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("fourth")), 3);
+    send_message(box, WM_SETREDRAW, 1);
+    EXPECT_EQ(send_message(box, LB_GETCOUNT), 4);
+    char text[16] = "";
+    send_message(box, LB_GETTEXT, 3, reinterpret_cast<std::intptr_t>(text));
+    EXPECT_STREQ(text, "fourth");
+    send_message(box, LB_GETTEXT, 1, reinterpret_cast<std::intptr_t>(text));
+    EXPECT_STREQ(text, "second");
+}
+
 }  // namespace
 }  // namespace kudra::test
