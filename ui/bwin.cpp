@@ -404,22 +404,24 @@ BlockSortSettings bwin_settings() {
 std::string bwin_format_line(ObjId block) {
     char name[kLineNameMax + 1] = "";
     BLK_GETNAME(block, name, kLineNameMax);
+    // The scores first (an out-of-date score is brought up to date, as BLK_GETPVALUES
+    // wants), then one copy of the record for the rest: a rebuild formats every block.
     int m = 0, included = 0;
     std::int32_t orig = 0, curr = 0;
     BLK_GETSCORES(block, &m, &included, &orig, &curr);
-    int cs = 0, ce = 0;
-    BLK_GETBOUNDS(block, &cs, &ce, nullptr, nullptr);
+    BlockRecord rec{};
+    blk_get_record(block, &rec);
     char mp[32];
     std::snprintf(mp, sizeof mp, "%5.1f", mp_score(curr, included));
-    double curr_p = 1.0, orig_p = 1.0;
-    const bool pvalues = BLK_GETPVALUES(block, &curr_p, &orig_p) != 0;
+    // The current p-value as BLK_GETPVALUES gives it.
+    const double curr_p =
+        PVALUE(included, signif_space(rec.signif_opts, included, rec.srch_n, rec.user_n), curr);
     char signif[32];
-    significance_text(curr_p, pvalues, signif, sizeof signif);
-    TimeStamp linked = 0;
-    BLK_TIMESTAMPS(block, nullptr, nullptr, &linked);
+    significance_text(curr_p, (rec.signif_opts & SIGOPT_PVALUES) != 0, signif, sizeof signif);
     char line[160];
-    std::snprintf(line, sizeof line, " %-10s %2d %4d %6s %8ld %10s  %s", name, included, ce - cs,
-                  mp, static_cast<long>(curr), signif, linked != 0 ? "yes" : "no");
+    std::snprintf(line, sizeof line, " %-10s %2d %4d %6s %8ld %10s  %s", name, included,
+                  static_cast<int>(rec.curr_len), mp, static_cast<long>(curr), signif,
+                  rec.time_link != 0 ? "yes" : "no");
     return line;
 }
 
@@ -459,7 +461,10 @@ std::vector<ObjId> bwin_sorted_blocks(const BlockSortSettings& s) {
         SortValue value;
     };
     std::vector<Entry> entries;
-    for (int id = 1; id <= 0x7FFF; ++id)
+    // Ids are handed out from 1 upward: the walk ends when every block has been found.
+    const std::size_t count = static_cast<std::size_t>(std::max(0, BLK_FILLLIST(0)));
+    entries.reserve(count);
+    for (int id = 1; id <= 0x7FFF && entries.size() < count; ++id)
         if (blk_is_block(static_cast<ObjId>(id)))
             entries.push_back({static_cast<ObjId>(id), sort_value(s.key, static_cast<ObjId>(id))});
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
