@@ -20,7 +20,6 @@
 #include "core/mem.h"
 #include "model/aln.h"
 #include "model/blk.h"
-#include "model/signif.h"
 #include "model/seq.h"
 #include "platform/qt/display.h"
 #include "platform/qt/window.h"
@@ -30,6 +29,7 @@
 #include "ui/bedit.h"
 #include "ui/bseq.h"
 #include "ui/bwin.h"
+#include "ui/mwin.h"
 #include "ui/startup.h"
 
 namespace kudra {
@@ -91,6 +91,12 @@ void start_workbench() {
     }
     g_big = BLK_NEW(kRows, ids, starts, kLength, 1.0e7, 40);
     BWIN_RECONSTRUCT();
+    // Shut down before the display goes, as the end of the message loop does.
+    std::atexit([] {
+        if (platform::is_window(HAPPWND)) platform::destroy_window(HAPPWND);
+        ALN_RESET();
+        SHUTDOWNAPPLICATION();
+    });
 }
 
 void sort_by(int key, int direction) {
@@ -174,17 +180,16 @@ BENCHMARK(BM_EditorToggle)->Unit(benchmark::kMicrosecond);
 }  // namespace kudra
 namespace kudra {
 namespace {
+
+// The part of a rebuild that formats the lines (without the list box).
 void BM_FormatLines(benchmark::State& state) {
     start_workbench();
     std::vector<ObjId> ids = bwin_sorted_blocks(BlockSortSettings{});
     for (auto _ : state)
         for (ObjId b : ids) benchmark::DoNotOptimize(bwin_format_line(b));
+    state.counters["blocks"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_FormatLines)->Unit(benchmark::kMillisecond);
-void BM_Nupdate(benchmark::State& state) {
-    start_workbench();
-    for (auto _ : state) NUPDATE();
-}
-BENCHMARK(BM_Nupdate)->Unit(benchmark::kMillisecond);
-}
-}
+
+}  // namespace
+}  // namespace kudra
