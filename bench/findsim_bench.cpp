@@ -24,8 +24,10 @@
 // fails (memory ran out) stops its benchmark with an error too.  Counters: pair records,
 // candidates, regions, blocks, nodes of the literal walk, worker threads of phase 1.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -78,6 +80,8 @@ void run_phase(benchmark::State& state, Phase phase, int n, int L, bool related,
     const findsim::Input input = input_of(in, m_all ? n : 2);
     TBAR_CREATE(0, 0, "Searching");
     std::size_t pairs = 0, candidates = 0;
+    findsim::ExpandStats stats;
+    std::uint32_t ruled = 0;
     int failed = 0;  // the phase that did not finish (memory ran out), -1 for setup, 0 when none
     for (auto _ : state) {
         state.PauseTiming();
@@ -104,6 +108,8 @@ void run_phase(benchmark::State& state, Phase phase, int n, int L, bool related,
                 pairs = search.pairs().size();
                 if (search.expand() != findsim::kPhaseDone) failed = 2;
                 candidates = search.candidates().size();
+                stats = search.expand_stats();
+                ruled = search.strongest_first();
                 break;
         }
         state.PauseTiming();
@@ -120,7 +126,12 @@ void run_phase(benchmark::State& state, Phase phase, int n, int L, bool related,
         return;
     }
     state.counters["pairs"] = static_cast<double>(pairs);
-    if (phase == Phase::expand) state.counters["candidates"] = static_cast<double>(candidates);
+    if (phase == Phase::expand) {
+        state.counters["candidates"] = static_cast<double>(candidates);
+        state.counters["sets_max"] = static_cast<double>(stats.largest_sets);
+        state.counters["tests_max"] = static_cast<double>(stats.largest_tests);
+        state.counters["ruled"] = std::popcount(ruled);
+    }
     if (phase != Phase::expand) {
         const int limit = phase == Phase::pairwise_one_thread    ? 1
                           : phase == Phase::pairwise_two_threads ? 2
@@ -180,6 +191,41 @@ void run_search(benchmark::State& state, int n, int L, bool related, bool m_all)
     TBAR_DESTROY();
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["result"] = result;
+    if (result < 0)
+        state.SkipWithError("the search failed (memory ran out or a block could not be made)");
+}
+
+// The whole search on a hard input (bench/search_inputs.h) at M = m (0: every sequence).
+// Counters: blocks, result, whether the search was complete, the first members whose sets
+// came from the strongest-first rule, and the process's peak resident memory so far in MB
+// (run one such row per process for its own peak).
+void run_hard(benchmark::State& state, const std::string& name, int m) {
+    const HardInputs& h = hard_inputs(name);
+    const int n = static_cast<int>(h.ids.size());
+    const int T = h.T > 0 ? h.T : default_threshold();
+    ListHandle list = results();
+    TBAR_CREATE(0, 0, "Searching");
+    int blocks = 0, result = 0;
+    SearchReport report;
+    for (auto _ : state) {
+        result = SEARCHMSPJOIN(list, n, h.ids.data(), h.starts.data(), h.ends.data(),
+                               m > 0 ? m : n, T, &report);
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        blocks = LIST_SIZE(list);
+        LIST_CLEAR(list);
+        state.ResumeTiming();
+        if (result < 0) break;
+    }
+    TBAR_DESTROY();
+    use_matrix(Matrix::pam120);
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["result"] = result;
+    state.counters["complete"] = report.complete();
+    state.counters["ruled"] = std::popcount(report.strongest_first);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (result < 0)
         state.SkipWithError("the search failed (memory ran out or a block could not be made)");
 }
@@ -369,7 +415,24 @@ void register_all() {
                 }
 }
 
-const int registered = (register_all(), 0);
+void register_hard() {
+    const struct {
+        const char* name;
+        int m;
+    } rows[] = {{"repeat", 0},     {"repeat", 2},      {"dna80", 2},          {"dna80", 30},
+                {"dna1000", 2},    {"dna1000", 30},    {"lowcomplex", 0},     {"lowcomplex", 2},
+                {"random5000", 0}, {"example-t1", 0},  {"example-unit", 0}};
+    for (const auto& r : rows) {
+        const std::string name = std::string("Hard/") + r.name + (r.m > 0 ? "/M:" + std::to_string(r.m) : "/M:n");
+        const std::string input = r.name;
+        const int m = r.m;
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { run_hard(s, input, m); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+const int registered = (register_all(), register_hard(), 0);
 
 }  // namespace
 }  // namespace kudra::bench

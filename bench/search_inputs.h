@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -122,6 +124,164 @@ inline const Inputs& inputs(int n, int L, bool related) {
 inline std::string size_name(const char* what, int n, int L, bool related) {
     return std::string(what) + "/n:" + std::to_string(n) + "/L:" + std::to_string(L) +
            (related ? "/related" : "/unrelated");
+}
+
+// --- the hard inputs -------------------------------------------------------------------
+//
+// Inputs on which listing every maximal set explodes, each searched with the matrix and
+// threshold it names (made once, under that matrix; use_matrix switches to it first):
+//   repeat      30 copies (15 % substitutions each) of one 1000-residue ancestor whose
+//               second half repeats its first half at 20 % substitutions;
+//   dna80, dna1000  30 random DNA sequences of 80 / 1000 residues, dna.scr, T = 10;
+//   lowcomplex  30 random sequences of 300 residues over four residue types (A, G, S, P);
+//   random5000  30 random protein sequences of 5000 residues;
+//   example-t1  the example family (examples/family.pep) at T = 1;
+//   example-unit the example family with the signs of PAM 120 as the matrix (highest
+//               score 1), at its default threshold 2.
+// Protein inputs use PAM 120 at its default threshold (24) unless named otherwise.
+
+enum class Matrix { pam120, dna, unit };
+
+// Makes the current matrix the one named (re-reading its file; the unit matrix is written
+// once to a temporary file).  Exits the program when it cannot be read.
+inline void use_matrix(Matrix m) {
+    setup_modules();
+    static Matrix current = Matrix::pam120;
+    if (m == current) return;
+    std::string path;
+    if (m == Matrix::pam120) path = std::string(KUDRA_BENCH_DATA) + "/pam120.scr";
+    if (m == Matrix::dna) path = std::string(KUDRA_BENCH_DATA) + "/dna.scr";
+    if (m == Matrix::unit) {
+        // PAM 120 with every score replaced by its sign, in the same file layout.
+        path = "/tmp/kudra-bench-unit.scr";
+        std::FILE* in = std::fopen((std::string(KUDRA_BENCH_DATA) + "/pam120.scr").c_str(), "rb");
+        std::string text;
+        for (int c; in && (c = std::fgetc(in)) != EOF;) text.push_back(static_cast<char>(c));
+        if (in) std::fclose(in);
+        const std::size_t table = text.find("score-table"), stats = text.find("stats-table");
+        std::string out = text.substr(0, table);
+        for (std::size_t i = table; i < stats && i < text.size(); ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                const bool negative = i > 0 && text[i - 1] == '-';
+                std::size_t j = i;
+                int value = 0;
+                while (j < text.size() && text[j] >= '0' && text[j] <= '9') value = value * 10 + (text[j++] - '0');
+                if (negative) out.pop_back();
+                out += value == 0 ? "0" : negative ? "-1" : "1";
+                i = j - 1;
+            } else {
+                out.push_back(c);
+            }
+        }
+        out.replace(out.find("title \"PAM 120\""), 15, "title \"PAM 120 signs\"");
+        out += text.substr(stats);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f) {
+            std::fwrite(out.data(), 1, out.size(), f);
+            std::fclose(f);
+        }
+    }
+    if (!READKUDRAFILE(path.c_str(), 0)) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    current = m;
+}
+
+struct HardInputs {
+    std::string name;
+    Matrix matrix = Matrix::pam120;
+    int T = 0;  // 0: the matrix's default threshold
+    std::vector<ObjId> ids;
+    std::vector<int> starts, ends;
+};
+
+// The residues of the example family, from its FASTA file.
+inline std::vector<std::string> example_family() {
+    std::vector<std::string> out;
+    std::FILE* f = std::fopen((std::string(KUDRA_BENCH_DATA) + "/../examples/family.pep").c_str(), "rb");
+    if (!f) {
+        std::fprintf(stderr, "cannot read examples/family.pep\n");
+        std::exit(1);
+    }
+    std::string line;
+    for (int c = 0; c != EOF;) {
+        c = std::fgetc(f);
+        if (c != '\n' && c != EOF) {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!line.empty() && line[0] == '>') out.emplace_back();
+        else if (!out.empty())
+            for (char r : line)
+                if (r > ' ') out.back().push_back(r);
+        line.clear();
+    }
+    std::fclose(f);
+    return out;
+}
+
+// The hard input of that name, made on first use under its matrix (which is then current).
+inline const HardInputs& hard_inputs(const std::string& name) {
+    static std::map<std::string, HardInputs> made;
+    auto it = made.find(name);
+    if (it != made.end()) {
+        use_matrix(it->second.matrix);
+        return it->second;
+    }
+    HardInputs h;
+    h.name = name;
+    std::vector<std::string> texts;
+    std::mt19937_64 rng(std::hash<std::string>{}(name) ^ 0x5eedULL);
+    auto random_text = [&](const std::string& letters, int length) {
+        std::string t;
+        for (int i = 0; i < length; ++i) t.push_back(letters[rng() % letters.size()]);
+        return t;
+    };
+    auto mutate = [&](const std::string& letters, std::string t, double rate) {
+        for (char& c : t)
+            if (std::uniform_real_distribution<double>(0.0, 1.0)(rng) < rate)
+                c = letters[rng() % letters.size()];
+        return t;
+    };
+    const std::string amino = "ARNDCQEGHILKMFPSTWYV";
+    if (name == "dna80" || name == "dna1000") {
+        h.matrix = Matrix::dna;
+        h.T = 10;
+        use_matrix(h.matrix);
+        for (int i = 0; i < 30; ++i) texts.push_back(random_text("ACGT", name == "dna80" ? 80 : 1000));
+    } else if (name == "example-t1" || name == "example-unit") {
+        h.matrix = name == "example-unit" ? Matrix::unit : Matrix::pam120;
+        h.T = name == "example-t1" ? 1 : 0;
+        use_matrix(h.matrix);
+        texts = example_family();
+    } else {
+        use_matrix(h.matrix);
+        static const family::SubstitutionModel model = family::current_model();
+        if (name == "repeat") {
+            const std::string half = family::random_sequence(model, 500, 4242);
+            const std::string ancestor = half + mutate(amino, half, 0.20);
+            for (int i = 0; i < 30; ++i) texts.push_back(mutate(amino, ancestor, 0.15));
+        } else if (name == "lowcomplex") {
+            for (int i = 0; i < 30; ++i) texts.push_back(random_text("AGSP", 300));
+        } else if (name == "random5000") {
+            for (int i = 0; i < 30; ++i) texts.push_back(family::random_sequence(model, 5000, 9000 + i));
+        } else {
+            std::fprintf(stderr, "no hard input %s\n", name.c_str());
+            std::exit(1);
+        }
+    }
+    h.ids = family::make_sequences(texts);
+    if (h.ids.size() != texts.size()) {
+        std::fprintf(stderr, "cannot make the sequences of %s\n", name.c_str());
+        std::exit(1);
+    }
+    for (ObjId id : h.ids) {
+        h.starts.push_back(0);
+        h.ends.push_back(SEQ_LENGTH(id));
+    }
+    return made.emplace(name, std::move(h)).first->second;
 }
 
 // A results list as the search command makes it (ordered by RESULT_COMPARE), made once.

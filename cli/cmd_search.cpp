@@ -10,7 +10,9 @@
 // least 1 for the pattern search, at most the number of rows); T defaults to twice the
 // matrix's highest score.  On a terminal the progress goes to standard error as a bar with
 // the phase message; Ctrl-C cancels the search as the Cancel button does (" Search
-// canceled", exit 1).
+// canceled", exit 1).  A search that could not list everything says so on standard error
+// (the strongest-first rule used for a sequence's candidate sets, or a results list that
+// reached 32 767 blocks and kept the best) and gives "complete": false in its JSON.
 #include "cli/commands.h"
 
 #include <unistd.h>
@@ -207,6 +209,7 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
     ProgressDisplay* previous = tbar_set_display(&display);
 
     int result = 0;
+    SearchReport report;
     {
         InterruptScope interrupts;
         TBAR_CREATE(0, 0, "Searching");
@@ -219,7 +222,7 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
         } else {
             result = SEARCHMSPJOIN(results_list(), rows.n, rows.ids, rows.starts, rows.ends,
                                    spo_min_members(minnum, rows.n),
-                                   args.threshold.value_or(default_threshold()));
+                                   args.threshold.value_or(default_threshold()), &report);
         }
         TBAR_DESTROY();
     }
@@ -231,6 +234,8 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
     if (raw == SEARCH_CANCELED) say_error(" Search canceled");
     else if (raw < 0) say_error(" Search aborted");
     else if (result == SEARCH_NOTHING) say_error("No blocks found");
+    if (raw >= 0)
+        for (const std::string& line : search_report_lines(report, rows.rows)) say_error(line);
 
     // The first results the user keeps go to the block list when the results list is let go;
     // the others are disposed of then.
@@ -247,6 +252,7 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
         nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
         for (int i = 1; i <= count; ++i) blocks.push_back(block_json(result_block(results_entry(i))));
         nlohmann::ordered_json j = {{"result", result},
+                                    {"complete", report.complete()},
                                     {"srch_N", searched_space(rows, pattern)},
                                     {"searched", searched},
                                     {"blocks", blocks}};

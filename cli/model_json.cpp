@@ -12,7 +12,6 @@
 #include "core/obj.h"
 #include "files/clrfile.h"
 #include "model/aln.h"
-#include "model/aln_grid.h"
 #include "model/blk.h"
 #include "model/scr.h"
 #include "model/seq.h"
@@ -32,13 +31,6 @@ std::vector<int> used_rows() {
     for (int r = 1; r <= limits::kMaxRows; ++r)
         if (ALN_SEQID(r)) rows.push_back(r);
     return rows;
-}
-
-std::uint32_t link_word(int row, int column) {
-    int slot = aln_slot_of_row(row);
-    if (slot < 0) return 0;
-    MemLock<std::uint32_t> links(aln_grid().slots[slot].links);
-    return links ? links[static_cast<std::size_t>(column)] : 0;
 }
 
 // The whole text of a stored string, "" for none.
@@ -141,10 +133,12 @@ nlohmann::ordered_json dump_json() {
     int n = ALN_COLUMNS();
     for (int r : used_rows()) {
         ObjId seq = ALN_SEQID(r);
+        std::vector<std::uint32_t> words(static_cast<std::size_t>(n));
+        aln_link_words(r, 0, n, words.data());
         nlohmann::ordered_json links = nlohmann::ordered_json::array();
-        for (int c = 0; c < n; ++c) links.push_back(link_word(r, c));
+        for (std::uint32_t word : words) links.push_back(word);
         rows.push_back({{"row", r},
-                        {"slot", aln_slot_of_row(r)},
+                        {"slot", aln_row_slot(r)},
                         {"seq_id", seq},
                         {"name", sequence_name(seq)},
                         {"length", SEQ_LENGTH(seq)},

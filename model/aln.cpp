@@ -118,21 +118,35 @@ char letter_of(int code) {
 }
 
 // Mean pair score of a column over every pair of rows with residues there; NLOSCR when
-// fewer than two rows have one.
+// fewer than two rows have one.  The pairs are summed by code: with n_a residues of code a,
+// the sum over pairs is sum over a < b of n_a n_b S(a, b) plus sum over a of
+// n_a (n_a - 1) / 2 S(a, a), the same integer as the pair by pair sum with fewer terms.
 int mean_score(const CellLocks& cells, int column) {
-    int codes[kMaxRows];
-    int k = 0;
-    for (int s = 0; s < kMaxRows; ++s)
-        if (cells[s] && cells[s][column] != 0) codes[k++] = cells[s][column];
-    if (k < 2) return NLOSCR;
-    int sum = 0;
-    int pairs = 0;
-    for (int i = 0; i < k; ++i)
-        for (int j = i + 1; j < k; ++j) {
-            sum += matrix_score(codes[i], codes[j]);
-            ++pairs;
+    int count[kMatrixRows] = {};
+    int codes[kMaxRows];  // the distinct codes present
+    int distinct = 0, k = 0;
+    for (int s = 0; s < kMaxRows; ++s) {
+        if (!cells[s]) continue;
+        const int code = cells[s][column];
+        if (code == 0) continue;
+        ++k;
+        if (code >= kMatrixRows) {
+            // No score for such a code (matrix_score gives 0): it counts in the pairs only.
+            continue;
         }
-    return std::clamp(sum / pairs, -127, 127);
+        if (count[code]++ == 0) codes[distinct++] = code;
+    }
+    if (k < 2) return NLOSCR;
+    long sum = 0;
+    for (int i = 0; i < distinct; ++i) {
+        const int a = codes[i];
+        const long na = count[a];
+        sum += na * (na - 1) / 2 * matrix_score(a, a);
+        for (int j = i + 1; j < distinct; ++j)
+            sum += na * count[codes[j]] * matrix_score(a, codes[j]);
+    }
+    const long pairs = static_cast<long>(k) * (k - 1) / 2;
+    return std::clamp(static_cast<int>(sum / pairs), -127, 127);
 }
 
 // Sets *why (when given) and returns false.
@@ -428,8 +442,24 @@ int ALN_SEQDATA(int row, int first, int end, std::uint8_t* buffer) {
     return 1;
 }
 
+int aln_row_slot(int row) {
+    return slot_at(row) ? aln_slot_of_row(row) : -1;
+}
+
+int aln_link_words(int row, int first, int count, std::uint32_t* out) {
+    const AlnSlot* slot = slot_at(row);
+    if (!slot || !out || first < 0 || count < 0) return 0;
+    MemLock<const std::uint32_t> links(slot->links);
+    if (!links) return 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = first + i;
+        out[i] = c < g_grid.columns ? links[c] : 0;
+    }
+    return 1;
+}
+
 int ALN_FORMATTEDSEQ(int row, int first, int last, char* chars, std::int8_t* values, int option,
-                     char gap) {
+                     char gap, const std::int8_t* column_means) {
     if (last < 0 || last < first || !chars || !values) return 0;
     const AlnSlot* slot = slot_at(row);
     if (!slot) return 0;
@@ -444,6 +474,7 @@ int ALN_FORMATTEDSEQ(int row, int first, int last, char* chars, std::int8_t* val
     if (!cells || !links) return 0;
     const AlnSlot* selected = slot_at(g_grid.selected);
     const std::uint8_t* selected_cells = selected ? all_cells[slot_index(selected)] : nullptr;
+    const int from = first;
 
     for (int c = first; c <= last; ++c) {
         const int code = cells[c];
@@ -464,7 +495,7 @@ int ALN_FORMATTEDSEQ(int row, int first, int last, char* chars, std::int8_t* val
                                 : NLOSCR;
                     break;
                 case ALN_SHADE_MEAN:
-                    value = mean_score(all_cells, c);
+                    value = column_means ? column_means[c - from] : mean_score(all_cells, c);
                     break;
                 case ALN_SHADE_LINKS:
                     value = links[c] == 0 ? 0 : 1 + std::popcount(links[c] & kSlotBits);
@@ -477,6 +508,17 @@ int ALN_FORMATTEDSEQ(int row, int first, int last, char* chars, std::int8_t* val
         *chars++ = shown;
         *values++ = static_cast<std::int8_t>(value);
     }
+    return 1;
+}
+
+int aln_column_means(int first, int last, std::int8_t* means) {
+    const int n = g_grid.columns;
+    if (last < 0 || last < first || !means || n <= 0) return 0;
+    first = std::max(0, std::min(first, n - 1));
+    last = std::max(first, std::min(last, n - 1));
+    const CellLocks all_cells;
+    for (int c = first; c <= last; ++c)
+        *means++ = static_cast<std::int8_t>(mean_score(all_cells, c));
     return 1;
 }
 

@@ -107,14 +107,29 @@ int ALN_FINDSEQ(ObjId seq);
 // Copies the codes of the row's residues at positions first .. end - 1 (clamped to the
 // row's residues), in order, into buffer.  1, or 0 for an empty row or a null buffer.
 int ALN_SEQDATA(int row, int first, int end, std::uint8_t* buffer);
+// The slot that holds the row (link words name rows by slot: bit s is slot s); -1 for an
+// empty row or a number outside 1..30.
+int aln_row_slot(int row);
+// The row's link words of columns first .. first + count - 1, in order, into out (0 for a
+// column at or past n).  1, or 0 without touching out for an empty row, a null buffer or a
+// negative first or count.
+int aln_link_words(int row, int first, int count, std::uint32_t* out);
 // For columns first .. last (inclusive, after clamping first to 0..n-1 and last to
 // first..n-1) writes into chars the letter of each residue (lower case when its link word
 // is empty) or the gap character, and into values one signed byte for the shading option
 // (see ALN_SHADE_*; a gap gets NLOSCR).  The buffers must hold last - first + 1 entries
 // after clamping.  1, or 0 without touching the buffers when last < 0, last < first,
 // either buffer is null, or the row is outside 1..30 or empty.
+// column_means, when given under ALN_SHADE_MEAN, holds the columns' mean scores from
+// aln_column_means over the same first .. last, so that a painter of many rows computes
+// them once instead of once per row.
 int ALN_FORMATTEDSEQ(int row, int first, int last, char* chars, std::int8_t* values, int option,
-                     char gap);
+                     char gap, const std::int8_t* column_means = nullptr);
+// The ALN_SHADE_MEAN value of a residue cell in each column first .. last (clamped as
+// ALN_FORMATTEDSEQ clamps): the mean matrix score over the pairs of residues in the
+// column, clamped to -127..127, NLOSCR when it holds fewer than two.  1, or 0 without
+// touching means when the grid has no columns, last < 0, last < first or means is null.
+int aln_column_means(int first, int last, std::int8_t* means);
 
 // Checks every invariant of the grid (see above, plus: row numbers unique and in 1..30,
 // free slots empty, row count and row index consistent, ranges within the sequences, the

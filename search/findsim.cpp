@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -139,12 +140,14 @@ T* far_new(std::uint64_t count) {
 // waits.  Without workers (one thread wanted, or none could be started) the calling
 // thread runs each job itself just before taking it.  `stop` is set when the run ends
 // early, and jobs may watch it to give up.  Jobs must not throw and must not touch the
-// memory layer, the registry or the progress bar.
+// memory layer, the registry or the progress bar.  most_workers lowers the number of
+// workers (1: the calling thread does everything), for work too small to pay for threads.
 // Returns kPhaseDone, kPhaseCancelled when a pump saw a cancel, or the first result of
 // take other than kPhaseDone.
 template <class Job, class Take>
-int run_in_order(int count, int window, std::atomic<bool>& stop, const Job& job, const Take& take) {
-    const int workers = std::min(worker_threads(), count);
+int run_in_order(int count, int window, std::atomic<bool>& stop, const Job& job, const Take& take,
+                 int most_workers = limits::kMaxSearchThreads) {
+    const int workers = std::min({worker_threads(), count, most_workers});
     std::vector<std::thread> threads;
     std::unique_ptr<std::atomic<bool>[]> done;
     std::atomic<int> next{0}, taken{0};
@@ -221,39 +224,48 @@ int run_in_order(int count, int window, std::atomic<bool>& stop, const Job& job,
 // Scans kLanes diagonals at once.  Lane k walks the diagonal whose entries are
 // row(x[t])[e0 + k + t] for t = 0, 1, ... (the profile row of the driving sequence's
 // residue at t, read at an offset that moves with t), keeping the running sum that
-// restarts at 0 when it falls below 0, and notes whether the sum ever reached T.  The
-// sum is kept at most T, so that a 16-bit lane cannot overflow; that changes nothing
-// before the first hit, and after it the lane's answer is known.  steps is the longest
-// lane's length; shorter lanes run into the rows' padding, which cannot reach T.
+// restarts at 0 when it falls below 0, and writes the highest value the sum took to
+// best[k]: the best segment-pair score on that diagonal, which reaches T exactly when the
+// diagonal holds a segment pair.  The sum is kept at most cap, so that a lane cannot
+// overflow; a lane whose best is cap may have been cut short (the caller scans it again
+// with wider lanes).  steps is the longest lane's length; shorter lanes run into the rows'
+// padding, which lowers the sum and so cannot raise the best.
 template <class Lane>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-std::uint64_t scan_lanes(const std::int8_t* const* rows, const std::uint8_t* x, int steps,
-                         int e0, int threshold) {
-    Lane sum[kLanes] = {};
-    Lane hit[kLanes] = {};
-    const Lane t_max = static_cast<Lane>(threshold);
+void scan_lanes(const std::int8_t* const* rows, const std::uint8_t* x, int steps, int e0,
+                Lane cap, Lane* best_out) {
+    // Written with the compilers' vector types: 32 bytes of lanes at a time (a register of
+    // the wider instruction sets, two of the older ones).
+    constexpr int kWidth = 32 / static_cast<int>(sizeof(Lane));
+    constexpr int kVectors = kLanes / kWidth;
+    typedef Lane Vector __attribute__((vector_size(32)));
+    typedef std::int8_t Scores __attribute__((vector_size(kWidth)));
+    Vector sum[kVectors] = {}, best[kVectors] = {};
+    const Vector zero = {};
+    Vector top = zero;
+    for (int i = 0; i < kWidth; ++i) top[i] = cap;
     for (int s = 0; s < steps; ++s) {
         const std::int8_t* row = rows[matrix_code(x[s])] + e0 + s;
-        for (int k = 0; k < kLanes; ++k) {
-            Lane v = static_cast<Lane>(sum[k] + row[k]);
-            hit[k] |= static_cast<Lane>(v >= t_max);
-            v = v < 0 ? Lane(0) : v;
-            v = v > t_max ? t_max : v;
+        for (int k = 0; k < kVectors; ++k) {
+            Scores add;
+            std::memcpy(&add, row + k * kWidth, sizeof add);
+            Vector v = sum[k] + __builtin_convertvector(add, Vector);
+            v = v < zero ? zero : v;
+            v = v > top ? top : v;
             sum[k] = v;
-        }
-        if ((s & 63) == 63) {
-            Lane all = 1;
-            for (int k = 0; k < kLanes; ++k) all &= hit[k];
-            if (all) break;
+            best[k] = best[k] > v ? best[k] : v;
         }
     }
-    std::uint64_t bits = 0;
-    for (int k = 0; k < kLanes; ++k)
-        if (hit[k]) bits |= std::uint64_t{1} << k;
-    return bits;
+    for (int k = 0; k < kVectors; ++k)
+        for (int i = 0; i < kWidth; ++i) best_out[k * kWidth + i] = best[k][i];
 }
+
+// The caps of the two lane widths: a profile entry is at least -128 and at most 127, so a
+// sum at most the cap plus one entry stays within the lane.
+constexpr std::int16_t kNarrowCap = 32767 - 128;
+constexpr std::int32_t kWideCap = 0x3FFFFFFF;
 
 // The score profiles of one sequence: for every residue code c (0..31), the scores of c
 // against each residue of the range, padded with kLanes entries of kPadScore.  The column
@@ -264,58 +276,55 @@ struct Profile {
     const std::int8_t* row[kMatrixRows] = {};
 };
 
-// The work of phase 1 that the workers share: the pairs in order, the profiles, and one
-// bit per diagonal for every pair.
+// The work of phase 1 that the workers share: the pairs in order, the profiles, and every
+// pair's best segment-pair score per diagonal.
 struct PairWork {
     const Input* input = nullptr;
     const Profile* profiles = nullptr;
     int pair_count = 0;
     const std::int16_t* pair_a = nullptr;
     const std::int16_t* pair_b = nullptr;
-    const std::uint64_t* bit_offset = nullptr;  // first word of each pair's diagonal bits
-    std::uint64_t* bits = nullptr;
-    bool narrow = true;  // 16-bit lanes suffice for the threshold
+    const std::uint64_t* score_offset = nullptr;  // first entry of each pair's diagonals
+    std::int32_t* scores = nullptr;
     std::atomic<bool> stop{false};
 };
 
-// Sets the bit of every diagonal of pair k that holds a segment pair: bit d + la - 1 for
+// Writes the best segment-pair score of every diagonal of pair k: entry d + la - 1 for
 // diagonal d = q - p in 1 - la .. lb - 1.  Returns false when told to stop.
 bool scan_pair(PairWork& work, int k) {
     const Input& in = *work.input;
     const int a = work.pair_a[k], b = work.pair_b[k];
     const int la = in.lengths[a], lb = in.lengths[b];
     if (la == 0 || lb == 0) return true;
-    std::uint64_t* bits = work.bits + work.bit_offset[k];
-    auto set_bit = [bits](int index) { bits[index >> 6] |= std::uint64_t{1} << (index & 63); };
-    auto scan = [&](const std::int8_t* const* rows, const std::uint8_t* x, int steps, int e0) {
-        return work.narrow ? scan_lanes<std::int16_t>(rows, x, steps, e0, in.T)
-                           : scan_lanes<std::int32_t>(rows, x, steps, e0, in.T);
+    std::int32_t* scores = work.scores + work.score_offset[k];
+    // Scans one group of lanes, narrow first and wide again when a lane reached the cap.
+    std::int32_t best[kLanes];
+    auto scan = [&](const std::int8_t* const* rows, const std::uint8_t* x, int steps, int e0,
+                    int valid) {
+        std::int16_t narrow[kLanes];
+        scan_lanes<std::int16_t>(rows, x, steps, e0, kNarrowCap, narrow);
+        bool capped = false;
+        for (int lane = 0; lane < kLanes; ++lane) {
+            best[lane] = narrow[lane];
+            capped = capped || (lane < valid && narrow[lane] == kNarrowCap);
+        }
+        if (capped) scan_lanes<std::int32_t>(rows, x, steps, e0, kWideCap, best);
     };
     // Diagonals d >= 0: a's residue at t against b's at d + t, b's column profile driven
     // by a's residues; diagonal d has min(la, lb - d) steps.
     for (int e0 = 0; e0 < lb; e0 += kLanes) {
         if (work.stop.load(std::memory_order_relaxed)) return false;
-        const int steps = std::min(la, lb - e0);
-        std::uint64_t hits = scan(work.profiles[b].column, in.residues[a], steps, e0);
-        while (hits) {
-            const int lane = std::countr_zero(hits);
-            hits &= hits - 1;
-            const int d = e0 + lane;
-            if (d < lb) set_bit(d + la - 1);
-        }
+        const int valid = std::min(kLanes, lb - e0);
+        scan(work.profiles[b].column, in.residues[a], std::min(la, lb - e0), e0, valid);
+        for (int lane = 0; lane < valid; ++lane) scores[e0 + lane + la - 1] = best[lane];
     }
     // Diagonals d = -e < 0: a's residue at e + t against b's at t, a's row profile driven
     // by b's residues; diagonal -e has min(la - e, lb) steps.
     for (int e0 = 1; e0 < la; e0 += kLanes) {
         if (work.stop.load(std::memory_order_relaxed)) return false;
-        const int steps = std::min(lb, la - e0);
-        std::uint64_t hits = scan(work.profiles[a].row, in.residues[b], steps, e0);
-        while (hits) {
-            const int lane = std::countr_zero(hits);
-            hits &= hits - 1;
-            const int e = e0 + lane;
-            if (e < la) set_bit(la - 1 - e);
-        }
+        const int valid = std::min(kLanes, la - e0);
+        scan(work.profiles[a].row, in.residues[b], std::min(lb, la - e0), e0, valid);
+        for (int lane = 0; lane < valid; ++lane) scores[la - 1 - (e0 + lane)] = best[lane];
     }
     return true;
 }
@@ -331,13 +340,35 @@ struct Search::State {
     std::uint32_t* tables = nullptr;  // n tables of width entries, one bit per sequence
     FarArray<PairRecord> pairs;
     FarArray<Candidate> candidates;
+    // Phase 1's best segment-pair score of every diagonal of every pair a < b: entry
+    // score_offset[pair_index[a][b]] + d + l_a - 1 for diagonal d.  Phase 2's rule beyond
+    // the budget orders placements by these scores.
+    std::int32_t* scores = nullptr;
+    std::uint64_t score_offset[limits::kMaxRows * (limits::kMaxRows - 1) / 2 + 1] = {};
+    std::int16_t pair_index[limits::kMaxRows][limits::kMaxRows] = {};
+    // Phase 2's outcome: bit a set when first member a's candidate sets came from the
+    // strongest-first rule; the largest exact enumeration (sets and placement tests).
+    std::uint32_t ruled = 0;
+    ExpandStats stats;
 
-    ~State() { MEMFPTRFREE(tables); }
+    ~State() {
+        MEMFPTRFREE(tables);
+        MEMFPTRFREE(scores);
+    }
     std::uint32_t* table(int i) const { return tables + std::size_t(i) * std::size_t(width); }
     // Entry index of table i, reading 0 outside the table.
     bool holds(int i, int index, int seq) const {
         if (index < 0 || index >= width) return false;
         return (table(i)[index] >> seq) & 1u;
+    }
+    // The best segment-pair score of sequences x and y (x != y) on the diagonal diagonal
+    // (position in y minus position in x), which must lie within both sequences.
+    std::int32_t pair_score(int x, int y, int diagonal) const {
+        if (x > y) {
+            std::swap(x, y);
+            diagonal = -diagonal;
+        }
+        return scores[score_offset[pair_index[x][y]] + std::uint64_t(diagonal + in.lengths[x] - 1)];
     }
 };
 
@@ -350,6 +381,8 @@ std::span<const PairRecord> Search::pairs() const {
 std::span<const Candidate> Search::candidates() const {
     return state_ ? state_->candidates.view() : std::span<const Candidate>{};
 }
+std::uint32_t Search::strongest_first() const { return state_ ? state_->ruled : 0; }
+ExpandStats Search::expand_stats() const { return state_ ? state_->stats : ExpandStats{}; }
 
 int Search::setup(const Input& input) {
     state_.reset();
@@ -425,26 +458,27 @@ int Search::pairwise() {
         }
     }
 
-    // The pairs in order and where each one's diagonal bits go.
+    // The pairs in order and where each one's diagonal scores go.
     const int pair_count = n * (n - 1) / 2;
     std::int16_t pair_a[limits::kMaxRows * (limits::kMaxRows - 1) / 2];
     std::int16_t pair_b[limits::kMaxRows * (limits::kMaxRows - 1) / 2];
-    std::uint64_t bit_offset[limits::kMaxRows * (limits::kMaxRows - 1) / 2 + 1];
     {
         int k = 0;
-        std::uint64_t words = 0;
+        std::uint64_t entries = 0;
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b, ++k) {
                 pair_a[k] = static_cast<std::int16_t>(a);
                 pair_b[k] = static_cast<std::int16_t>(b);
-                bit_offset[k] = words;
-                const int diagonals = in.lengths[a] + in.lengths[b] - 1;
-                if (in.lengths[a] > 0 && in.lengths[b] > 0) words += (diagonals + 63) / 64;
+                st.pair_index[a][b] = static_cast<std::int16_t>(k);
+                st.score_offset[k] = entries;
+                if (in.lengths[a] > 0 && in.lengths[b] > 0)
+                    entries += std::uint64_t(in.lengths[a] + in.lengths[b] - 1);
             }
-        bit_offset[k] = words;
+        st.score_offset[k] = entries;
     }
-    std::unique_ptr<std::uint64_t, FarFree> bit_block(far_new<std::uint64_t>(bit_offset[pair_count]));
-    if (!bit_block) return kPhaseFailed;
+    MEMFPTRFREE(st.scores);
+    st.scores = far_new<std::int32_t>(st.score_offset[pair_count]);
+    if (!st.scores) return kPhaseFailed;
 
     PairWork work;
     work.input = &in;
@@ -452,28 +486,23 @@ int Search::pairwise() {
     work.pair_count = pair_count;
     work.pair_a = pair_a;
     work.pair_b = pair_b;
-    work.bit_offset = bit_offset;
-    work.bits = bit_block.get();
-    work.narrow = in.T <= 32767 - 128;
+    work.score_offset = st.score_offset;
+    work.scores = st.scores;
 
     // Appends pair k's records in diagonal order and notes them in both tables.
     auto merge = [&](int k) -> bool {
         const int a = pair_a[k], b = pair_b[k];
         const int la = in.lengths[a];
-        const std::uint64_t* bits = work.bits + bit_offset[k];
-        const std::uint64_t words = bit_offset[k + 1] - bit_offset[k];
-        for (std::uint64_t w = 0; w < words; ++w) {
-            std::uint64_t word = bits[w];
-            while (word) {
-                const int index = static_cast<int>(w * 64) + std::countr_zero(word);
-                word &= word - 1;
-                const int d = index - (la - 1);
-                if (!st.pairs.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b),
-                                         static_cast<std::int16_t>(d)}))
-                    return false;
-                st.table(a)[st.L + d] |= std::uint32_t{1} << b;
-                st.table(b)[st.L - d] |= std::uint32_t{1} << a;
-            }
+        const std::int32_t* scores = st.scores + st.score_offset[k];
+        const auto entries = static_cast<int>(st.score_offset[k + 1] - st.score_offset[k]);
+        for (int index = 0; index < entries; ++index) {
+            if (scores[index] < in.T) continue;
+            const int d = index - (la - 1);
+            if (!st.pairs.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b),
+                                     static_cast<std::int16_t>(d)}))
+                return false;
+            st.table(a)[st.L + d] |= std::uint32_t{1} << b;
+            st.table(b)[st.L - d] |= std::uint32_t{1} << a;
         }
         return true;
     };
@@ -492,12 +521,20 @@ int Search::pairwise() {
 
 namespace {
 
-// The maximal-clique enumeration for one first member a.
-class CliqueWalk {
+ExpandBudget g_budget = kExpandBudget;
+
+// How one first member's enumeration ended.
+enum class Walked { done, over_budget, stopped };
+
+// The placements of one first member a: the pair records (a, b, d), as (sequence b,
+// diagonal d relative to a), in the walk's order (b, then d); the placements of the
+// sequences below a relative to a; and the tests between them.  poll is asked every few
+// thousand placement tests whether to go on (false: cancelled, or the phase stops).
+class Placements {
 public:
-    CliqueWalk(const Search::State& st, std::span<const PairRecord> from_a,
-               const std::vector<std::pair<int, int>>& below, int need)
-        : st_(st), below_(below), need_(need) {
+    Placements(const Search::State& st, int a, std::span<const PairRecord> from_a,
+               const std::vector<std::pair<int, int>>& below, const std::function<bool()>& poll)
+        : st_(st), a_(a), below_(below), poll_(poll) {
         seq_.reserve(from_a.size());
         delta_.reserve(from_a.size());
         for (const PairRecord& r : from_a) {
@@ -506,115 +543,297 @@ public:
         }
     }
 
-    // Hands the vertex list of each maximal set found to sink (in the order found, not the
-    // walk's); a sink returning false stops the walk.  Returns kPhaseDone, kPhaseCancelled,
-    // or kPhaseFailed when the sink refused a set.
-    using Sink = std::function<bool(const std::vector<int>&)>;
-    int run(const Sink& sink, Clock::time_point& last_pump) {
-        sink_ = &sink;
-        last_pump_ = &last_pump;
-        std::vector<int> p(seq_.size());
-        for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<int>(i);
-        std::vector<int> x;
-        std::vector<int> r;
-        stop_ = kPhaseDone;
-        expand(r, p, x);
-        return stop_;
-    }
+    int size() const { return static_cast<int>(seq_.size()); }
+    int seq(int v) const { return seq_[static_cast<std::size_t>(v)]; }
+    int delta(int v) const { return delta_[static_cast<std::size_t>(v)]; }
+    long long tests() const { return tests_; }
 
-private:
     // Two placements are joined when their sequences differ and have a segment pair on the
     // diagonal the placements imply.
-    bool adjacent(int u, int v) const {
-        const int x = seq_[u], y = seq_[v];
+    bool adjacent(int u, int v) {
+        ++tests_;
+        const int x = seq(u), y = seq(v);
         if (x == y) return false;
-        return st_.holds(x, st_.L + delta_[v] - delta_[u], y);
+        return st_.holds(x, st_.L + delta(v) - delta(u), y);
+    }
+    // The best segment-pair score of the two placements' sequences on the diagonal they
+    // imply (v joined to u); of a and v when u is -1.
+    std::int32_t score(int u, int v) const {
+        if (u < 0) return st_.pair_score(a_, seq(v), delta(v));
+        return st_.pair_score(seq(u), seq(v), delta(v) - delta(u));
     }
 
-    bool pump() {
-        if ((++nodes_ & 255) != 0) return true;
-        const auto now = Clock::now();
-        if (now - *last_pump_ < kPumpInterval) return true;
-        *last_pump_ = now;
-        if (TBAR_CONTINUE() != 0) return true;
-        stop_ = kPhaseCancelled;
-        return false;
-    }
-
-    // A maximal set may still be joined by a sequence below a; such a set is found from
-    // that sequence's start instead.
-    bool joined_from_below(const std::vector<int>& r) const {
+    // A set of placements (with a) may still be joined by a sequence below a; such a set
+    // is found from that sequence's start instead.
+    bool joined_from_below(const std::vector<int>& r) {
         for (const auto& [q, dq] : below_) {
             bool fits = true;
-            for (int v : r)
-                if (!st_.holds(seq_[v], st_.L + dq - delta_[v], q)) {
+            for (int v : r) {
+                ++tests_;
+                if (!st_.holds(seq(v), st_.L + dq - delta(v), q)) {
                     fits = false;
                     break;
                 }
+            }
             if (fits) return true;
         }
         return false;
     }
 
-    bool expand(std::vector<int>& r, std::vector<int>& p, std::vector<int>& x) {
-        if (!pump()) return false;
-        if (p.empty()) {
-            if (x.empty() && static_cast<int>(r.size()) >= need_ && !joined_from_below(r)) {
+    // Counts steps of work other than placement tests (word operations).
+    void add_steps(long long n) { tests_ += n; }
+    // Whether to go on: false once the step count passes limit (over_budget) or poll
+    // said stop (stopped).  Cheap between the looks, which come every 4096 steps.
+    bool go_on(long long limit) {
+        if (state_ != Walked::done) return false;
+        if (tests_ < next_look_) return true;
+        next_look_ = tests_ + 4096;
+        if (tests_ > limit) state_ = Walked::over_budget;
+        else if (!poll_()) state_ = Walked::stopped;
+        return state_ == Walked::done;
+    }
+    Walked state() const { return state_; }
+    void set_state(Walked w) { state_ = w; }
+
+private:
+    const Search::State& st_;
+    int a_;
+    const std::vector<std::pair<int, int>>& below_;
+    const std::function<bool()>& poll_;
+    std::vector<int> seq_, delta_;
+    long long tests_ = 0;
+    long long next_look_ = 0;
+    Walked state_ = Walked::done;
+};
+
+// The number of bits set in a word, without a library call where the instruction set
+// has no such instruction.
+inline int bit_count(std::uint64_t w) {
+#if defined(__POPCNT__) || !defined(__x86_64__)
+    return std::popcount(w);
+#else
+    w = w - ((w >> 1) & 0x5555555555555555ull);
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((w * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// The most placements one first member's exact enumeration works on: its joins are held
+// as a matrix of bits (at most 32 MB); a first member with more is over any budget.
+constexpr int kMostExactPlacements = 16384;
+
+// The maximal-clique enumeration for one first member (Bron-Kerbosch with pivoting, over
+// bit sets): every maximal set of placements that has at least need placements and that no
+// sequence below a can join goes to sink, in the order found.  The joins are worked out
+// first, as one bit row per placement (one placement test for each pair of placements);
+// then each step of the walk works on 64 placements at once.  A first member whose joins
+// alone would take more than a quarter of budget.tests is over budget before it starts.  The work is counted in
+// steps (a placement test, or an operation on one word of 64 placements); the walk stops
+// over budget after budget.sets maximal sets (kept or not: too small, or joined from
+// below) or budget.tests steps.
+class CliqueWalk {
+public:
+    using Sink = std::function<void(const std::vector<int>&)>;
+    CliqueWalk(Placements& pl, int need, const ExpandBudget& budget)
+        : pl_(pl), need_(need), budget_(budget), count_(pl.size()), words_((count_ + 63) / 64) {}
+
+    Walked run(const Sink& sink) {
+        sink_ = &sink;
+        // Working out the joins may take at most a quarter of the budget; a first member
+        // with more placements than that allows is over budget at once.
+        const long long joins = static_cast<long long>(count_) * (count_ - 1) / 2;
+        if (count_ > kMostExactPlacements || joins > budget_.tests / 4) return Walked::over_budget;
+        if (count_ == 0) return Walked::done;
+        // The joins.
+        rows_.assign(static_cast<std::size_t>(count_) * words_, 0);
+        for (int u = 0; u < count_; ++u) {
+            if (!go_on()) return pl_.state();
+            for (int v = u + 1; v < count_; ++v)
+                if (pl_.adjacent(u, v)) {
+                    row(u)[v >> 6] |= std::uint64_t{1} << (v & 63);
+                    row(v)[u >> 6] |= std::uint64_t{1} << (u & 63);
+                }
+        }
+        // Each sequence's placements form one run of indices.
+        for (int v = 0; v < count_; ++v) {
+            if (v == 0 || pl_.seq(v) != pl_.seq(v - 1)) runs_.push_back({v, v + 1});
+            else runs_.back().second = v + 1;
+        }
+        // One level of sets per depth: a set grows by one placement per level, and holds
+        // at most one placement of each sequence.
+        levels_.assign(static_cast<std::size_t>(runs_.size() + 2) * 3 * words_, 0);
+        std::uint64_t* p = level(0, 0);
+        for (int v = 0; v < count_; ++v) p[v >> 6] |= std::uint64_t{1} << (v & 63);
+        std::vector<int> r;
+        expand(0, r);
+        return pl_.state();
+    }
+    long sets() const { return sets_; }
+
+private:
+    std::uint64_t* row(int v) { return rows_.data() + static_cast<std::size_t>(v) * words_; }
+    // Set k (0: P, the placements that may join; 1: X, those that joined before; 2: the
+    // branches) of a depth.
+    std::uint64_t* level(int depth, int k) {
+        return levels_.data() + (static_cast<std::size_t>(depth) * 3 + k) * words_;
+    }
+    bool go_on() { return pl_.go_on(budget_.tests); }
+    void count_words(long long n) { pl_.add_steps(n); }
+    static bool empty(const std::uint64_t* s, int words) {
+        for (int w = 0; w < words; ++w)
+            if (s[w]) return false;
+        return true;
+    }
+    // Number of sequences with a placement in s.
+    int sequences_in(const std::uint64_t* s) const {
+        int count = 0;
+        for (const auto& [begin, end] : runs_) {
+            for (int w = begin >> 6; w <= (end - 1) >> 6; ++w) {
+                std::uint64_t word = s[w];
+                if (w == begin >> 6) word &= ~std::uint64_t{0} << (begin & 63);
+                if (w == (end - 1) >> 6 && (end & 63)) word &= (std::uint64_t{1} << (end & 63)) - 1;
+                if (word) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    }
+
+    bool expand(int depth, std::vector<int>& r) {
+        if (!go_on()) return false;
+        std::uint64_t* p = level(depth, 0);
+        std::uint64_t* x = level(depth, 1);
+        count_words(words_);
+        if (empty(p, words_)) {
+            if (!empty(x, words_)) return true;
+            // A maximal set: it counts against the budget whether or not it is kept.
+            if (++sets_ > budget_.sets) {
+                pl_.set_state(Walked::over_budget);
+                return false;
+            }
+            if (static_cast<int>(r.size()) >= need_ && !pl_.joined_from_below(r)) {
                 clique_.assign(r.begin(), r.end());
                 std::sort(clique_.begin(), clique_.end());
-                if (!(*sink_)(clique_)) {
-                    stop_ = kPhaseFailed;
-                    return false;
-                }
+                (*sink_)(clique_);
             }
             return true;
         }
-        // Each sequence adds at most one placement.
-        std::uint32_t groups = 0;
-        for (int v : p) groups |= std::uint32_t{1} << seq_[v];
-        if (static_cast<int>(r.size()) + std::popcount(groups) < need_) return true;
+        count_words(words_ + static_cast<long long>(runs_.size()));
+        if (static_cast<int>(r.size()) + sequences_in(p) < need_) return true;
 
         // The pivot: the placement of P or X joined to most of P.
         int pivot = -1, best = -1;
-        for (const std::vector<int>* set : {&p, &x})
-            for (int u : *set) {
-                int count = 0;
-                for (int v : p) count += adjacent(u, v);
-                if (count > best) {
-                    best = count;
+        for (int w = 0; w < words_; ++w)
+            for (std::uint64_t word = p[w] | x[w]; word; word &= word - 1) {
+                const int u = w * 64 + std::countr_zero(word);
+                const std::uint64_t* n = row(u);
+                int joined = 0;
+                for (int i = 0; i < words_; ++i) joined += bit_count(p[i] & n[i]);
+                count_words(words_);
+                if (joined > best) {
+                    best = joined;
                     pivot = u;
                 }
+                if (!go_on()) return false;
             }
-        std::vector<int> branch;
-        for (int v : p)
-            if (!adjacent(pivot, v)) branch.push_back(v);
+        std::uint64_t* branch = level(depth, 2);
+        const std::uint64_t* pivot_row = row(pivot);
+        for (int w = 0; w < words_; ++w) branch[w] = p[w] & ~pivot_row[w];
 
-        for (int v : branch) {
-            std::vector<int> p2, x2;
-            for (int w : p)
-                if (adjacent(v, w)) p2.push_back(w);
-            for (int w : x)
-                if (adjacent(v, w)) x2.push_back(w);
-            r.push_back(v);
-            const bool go_on = expand(r, p2, x2);
-            r.pop_back();
-            if (!go_on) return false;
-            p.erase(std::find(p.begin(), p.end(), v));
-            x.push_back(v);
-        }
+        std::uint64_t* p2 = level(depth + 1, 0);
+        std::uint64_t* x2 = level(depth + 1, 1);
+        for (int w = 0; w < words_; ++w)
+            for (std::uint64_t word = branch[w]; word; word &= word - 1) {
+                const int v = w * 64 + std::countr_zero(word);
+                const std::uint64_t* n = row(v);
+                for (int i = 0; i < words_; ++i) {
+                    p2[i] = p[i] & n[i];
+                    x2[i] = x[i] & n[i];
+                }
+                count_words(2LL * words_);
+                r.push_back(v);
+                const bool more = expand(depth + 1, r);
+                r.pop_back();
+                if (!more) return false;
+                p[v >> 6] &= ~(std::uint64_t{1} << (v & 63));
+                x[v >> 6] |= std::uint64_t{1} << (v & 63);
+            }
         return true;
     }
 
-    const Search::State& st_;
-    const std::vector<std::pair<int, int>>& below_;
+    Placements& pl_;
     int need_;
-    std::vector<int> seq_, delta_;
+    ExpandBudget budget_;
+    int count_;
+    int words_;
+    std::vector<std::uint64_t> rows_, levels_;
+    std::vector<std::pair<int, int>> runs_;
     const Sink* sink_ = nullptr;
     std::vector<int> clique_;
-    Clock::time_point* last_pump_ = nullptr;
-    unsigned nodes_ = 0;
-    int stop_ = kPhaseDone;
+    long sets_ = 0;
 };
+
+// The strongest-first rule for one first member whose enumeration went over budget: from
+// each of its budget.seeds strongest pair records (decreasing score, ties in the walk's
+// order), a set grows by the placement whose summed score with the members so far is the
+// highest among those joined to all of them (ties: the walk's order), until none is left.
+// sink receives each set of at least need placements that no sequence below a can join,
+// as the placements in the walk's order; the same set may come more than once.  Returns
+// done or stopped.
+Walked strongest_first(Placements& pl, int need, int seeds, const std::function<void(const std::vector<int>&)>& sink) {
+    const int count = pl.size();
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int v = 0; v < count; ++v) order[static_cast<std::size_t>(v)] = v;
+    std::vector<std::int32_t> seed_score(static_cast<std::size_t>(count));
+    for (int v = 0; v < count; ++v) seed_score[static_cast<std::size_t>(v)] = pl.score(-1, v);
+    std::stable_sort(order.begin(), order.end(), [&](int u, int v) {
+        return seed_score[static_cast<std::size_t>(u)] > seed_score[static_cast<std::size_t>(v)];
+    });
+    order.resize(static_cast<std::size_t>(std::min(count, std::max(seeds, 0))));
+
+    constexpr long long kNoLimit = std::numeric_limits<long long>::max();
+    std::vector<int> set, open, kept;
+    std::vector<std::int64_t> sums, kept_sums;
+    for (int seed : order) {
+        if (!pl.go_on(kNoLimit)) return pl.state();
+        set.assign(1, seed);
+        // The placements joined to the seed, in the walk's order, each with its summed
+        // score with a and the seed.
+        open.clear();
+        sums.clear();
+        for (int v = 0; v < count; ++v)
+            if (pl.adjacent(seed, v)) {
+                open.push_back(v);
+                sums.push_back(std::int64_t{pl.score(-1, v)} + pl.score(seed, v));
+            }
+        while (!open.empty()) {
+            if (!pl.go_on(kNoLimit)) return pl.state();
+            std::size_t best = 0;
+            for (std::size_t i = 1; i < open.size(); ++i)
+                if (sums[i] > sums[best]) best = i;
+            const int u = open[best];
+            set.push_back(u);
+            kept.clear();
+            kept_sums.clear();
+            for (std::size_t i = 0; i < open.size(); ++i) {
+                const int v = open[i];
+                if (v == u || !pl.adjacent(u, v)) continue;
+                kept.push_back(v);
+                kept_sums.push_back(sums[i] + pl.score(u, v));
+            }
+            open.swap(kept);
+            sums.swap(kept_sums);
+        }
+        if (static_cast<int>(set.size()) < need) continue;
+        std::sort(set.begin(), set.end());
+        if (pl.joined_from_below(set)) continue;
+        sink(set);
+    }
+    return pl.state();
+}
 
 // The depth-first walk's order of two sets with the same first member: their further
 // members' (sequence, diagonal) pairs compared lexicographically, a set before the sets it
@@ -628,7 +847,62 @@ bool walk_order(const Candidate& x, const Candidate& y) {
     return x.count < y.count;
 }
 
+// Below this many pair records phase 2 runs on the calling thread: starting the workers
+// would cost more than they save.
+constexpr std::size_t kThreadedExpandRecords = 2000;
+
+// What phase 2 finds for one first member, made on a worker thread.
+struct MemberSets {
+    std::vector<Candidate> sets;  // in the walk's order
+    bool ruled = false;           // from the strongest-first rule
+    bool failed = false;          // memory ran out
+    long exact_sets = 0;          // sets the exact enumeration found (when it finished)
+    long long tests = 0;          // placement tests of the exact enumeration
+};
+
+// Phase 2 for first member a: the exact enumeration within the budget, else the rule.
+// Returns false when poll stopped it.
+bool member_sets(const Search::State& st, int a, std::span<const PairRecord> from_a,
+                 const std::vector<std::pair<int, int>>& below, const ExpandBudget& budget,
+                 const std::function<bool()>& poll, MemberSets& out) {
+    const int need = st.in.M - 1;
+    std::vector<int> placements;
+    auto to_candidate = [&](const std::vector<int>& set) {
+        Candidate& c = out.sets.emplace_back();
+        c.count = static_cast<std::int16_t>(set.size() + 1);
+        c.members[0] = static_cast<std::int16_t>(a);
+        c.offsets[0] = 0;
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            c.members[i + 1] = from_a[static_cast<std::size_t>(set[i])].b;
+            c.offsets[i + 1] = from_a[static_cast<std::size_t>(set[i])].d;
+        }
+    };
+    {
+        Placements pl(st, a, from_a, below, poll);
+        CliqueWalk walk(pl, need, budget);
+        const Walked w = walk.run(to_candidate);
+        out.tests = pl.tests();
+        if (w == Walked::stopped) return false;
+        if (w == Walked::done) {
+            out.exact_sets = walk.sets();
+            std::sort(out.sets.begin(), out.sets.end(), walk_order);
+            return true;
+        }
+    }
+    // Over budget: the sets found so far are dropped.
+    std::vector<Candidate>().swap(out.sets);
+    out.ruled = true;
+    Placements pl(st, a, from_a, below, poll);
+    if (strongest_first(pl, need, budget.seeds, to_candidate) == Walked::stopped) return false;
+    std::sort(out.sets.begin(), out.sets.end(), walk_order);
+    out.sets.erase(std::unique(out.sets.begin(), out.sets.end()), out.sets.end());
+    return true;
+}
+
 }  // namespace
+
+ExpandBudget expand_budget() { return g_budget; }
+void set_expand_budget(const ExpandBudget& budget) { g_budget = budget; }
 
 int Search::expand(bool keep_pairs) {
     if (!state_) return kPhaseFailed;
@@ -637,46 +911,74 @@ int Search::expand(bool keep_pairs) {
     const std::span<const PairRecord> pairs = st.pairs.view();
     TBAR_SETMESSAGE("expanding diagonal sets...");
     TBAR_SETRANGE(25, 75, static_cast<int>(pairs.size()));
+    st.ruled = 0;
+    st.stats = {};
 
     int result = kPhaseDone;
     try {
         // For each sequence, the placements below it: (q, diagonal of q relative to it).
-        std::vector<std::vector<std::pair<int, int>>> below(in.n);
-        for (const PairRecord& r : pairs) below[r.b].emplace_back(r.a, -r.d);
+        std::vector<std::vector<std::pair<int, int>>> below(static_cast<std::size_t>(in.n));
+        for (const PairRecord& r : pairs) below[static_cast<std::size_t>(r.b)].emplace_back(r.a, -r.d);
+        // The first members, each with its run of pair records.
+        std::vector<std::size_t> begins;
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            if (i == 0 || pairs[i].a != pairs[i - 1].a) begins.push_back(i);
+        begins.push_back(pairs.size());
+        const int members = static_cast<int>(begins.size()) - 1;
+        auto records_of = [&](int k) {
+            return pairs.subspan(begins[static_cast<std::size_t>(k)],
+                                 begins[static_cast<std::size_t>(k) + 1] - begins[static_cast<std::size_t>(k)]);
+        };
 
+        // The workers enumerate one first member each (only reading the tables and the
+        // records); the calling thread puts their sets into the candidate list in order.
+        // A job that runs on the calling thread itself looks at the interface meanwhile.
+        const ExpandBudget budget = g_budget;
+        std::vector<MemberSets> made(static_cast<std::size_t>(members));
+        std::atomic<bool> stop{false};
+        bool cancelled = false;
+        const std::thread::id caller = std::this_thread::get_id();
         auto last_pump = Clock::now();
-        std::size_t begin = 0;
-        while (begin < pairs.size() && result == kPhaseDone) {
-            const int a = pairs[begin].a;
-            std::size_t end = begin;
-            while (end < pairs.size() && pairs[end].a == a) ++end;
-            const std::span<const PairRecord> from_a = pairs.subspan(begin, end - begin);
-
-            // The sets of one first member go straight into the candidate list, which the
-            // memory layer accounts for (on similar sequences there can be very many), and
-            // are then put in the walk's order there.
-            const int first = st.candidates.size();
-            CliqueWalk walk(st, from_a, below[a], in.M - 1);
-            result = walk.run(
-                [&](const std::vector<int>& clique) {
-                    Candidate c;
-                    c.count = static_cast<std::int16_t>(clique.size() + 1);
-                    c.members[0] = static_cast<std::int16_t>(a);
-                    c.offsets[0] = 0;
-                    for (std::size_t i = 0; i < clique.size(); ++i) {
-                        c.members[i + 1] = from_a[clique[i]].b;
-                        c.offsets[i + 1] = from_a[clique[i]].d;
-                    }
-                    return st.candidates.push_back(c);
-                },
-                last_pump);
-            if (result != kPhaseDone) break;
-            std::span<Candidate> found = st.candidates.tail(first);
-            std::sort(found.begin(), found.end(), walk_order);
+        const std::function<bool()> poll = [&] {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            if (std::this_thread::get_id() != caller) return true;
+            if (Clock::now() - last_pump < kPumpInterval) return true;
             last_pump = Clock::now();
-            if (!tbar_advance(static_cast<int>(end - begin))) result = kPhaseCancelled;
-            begin = end;
-        }
+            if (TBAR_CONTINUE()) return true;
+            cancelled = true;
+            return false;
+        };
+        result = run_in_order(
+            members, 2 * limits::kMaxSearchThreads, stop,
+            [&](int k) {
+                MemberSets& out = made[static_cast<std::size_t>(k)];
+                const std::span<const PairRecord> from_a = records_of(k);
+                try {
+                    member_sets(st, from_a[0].a, from_a, below[static_cast<std::size_t>(from_a[0].a)],
+                                budget, poll, out);
+                } catch (const std::bad_alloc&) {
+                    std::vector<Candidate>().swap(out.sets);
+                    out.failed = true;
+                }
+            },
+            [&](int k) {
+                MemberSets& out = made[static_cast<std::size_t>(k)];
+                if (cancelled) return kPhaseCancelled;
+                if (out.failed) {
+                    report_no_memory();
+                    return kPhaseFailed;
+                }
+                for (const Candidate& c : out.sets)
+                    if (!st.candidates.push_back(c)) return kPhaseFailed;
+                if (out.ruled) st.ruled |= std::uint32_t{1} << records_of(k)[0].a;
+                else st.stats.largest_sets = std::max(st.stats.largest_sets, out.exact_sets);
+                if (!out.ruled) st.stats.largest_tests = std::max(st.stats.largest_tests, out.tests);
+                std::vector<Candidate>().swap(out.sets);
+                last_pump = Clock::now();
+                return tbar_advance(static_cast<int>(records_of(k).size())) ? kPhaseDone
+                                                                            : kPhaseCancelled;
+            },
+            pairs.size() < kThreadedExpandRecords ? 1 : limits::kMaxSearchThreads);
     } catch (const std::bad_alloc&) {
         report_no_memory();
         result = kPhaseFailed;
@@ -899,8 +1201,15 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                     report_no_memory();
                     return kPhaseFailed;
                 }
-                for (const Region& region : chunk.regions)
-                    if (!sink(region)) return kPhaseFailed;
+                for (std::size_t i = 0; i < chunk.regions.size(); ++i) {
+                    if (!sink(chunk.regions[i])) return kPhaseFailed;
+                    // Making blocks takes time of its own: the interface is looked at
+                    // meanwhile.
+                    if ((i & 255) == 255 && Clock::now() - last_pump >= kPumpInterval) {
+                        last_pump = Clock::now();
+                        if (!TBAR_CONTINUE()) return kPhaseCancelled;
+                    }
+                }
                 std::vector<Region>().swap(chunk.regions);
                 // One progress step per candidate, counted in batches between looks at
                 // the interface.
@@ -961,10 +1270,28 @@ private:
     int count_ = 0;
 };
 
+// The SP-score a block made of the region starts with (as BLK_NEW computes it): over its
+// columns, the sum of the scores of every pair of members, the earlier member's residue
+// first.
+std::int32_t region_score(const findsim::Input& in, const findsim::Region& region) {
+    std::int64_t sum = 0;
+    for (int c = 0; c < region.length; ++c)
+        for (int i = 0; i + 1 < region.count; ++i) {
+            const std::uint8_t ri = in.residues[region.members[i]][region.starts[i] + c];
+            for (int k = i + 1; k < region.count; ++k)
+                sum += findsim::score(ri, in.residues[region.members[k]][region.starts[k] + c]);
+        }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, const int* ends,
-                  int M, int T) {
+                  int M, int T, SearchReport* report) {
+    SearchReport ignored;
+    SearchReport& told = report ? *report : ignored;
+    told = {};
     if (n < 2) return 0;
     if (n > limits::kMaxRows || !ids || !starts || !ends || T < 1) return -1;
 
@@ -991,11 +1318,21 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
     if (int r = search.pairwise(); r != findsim::kPhaseDone) return code(r);
     if (search.pairs().empty()) return 0;
     if (int r = search.expand(); r != findsim::kPhaseDone) return code(r);
+    told.strongest_first = search.strongest_first();
     if (search.candidates().empty()) return 0;
 
     int made = 0;
     ResultScoreScope noted_scores;
     const int r = search.extract([&](const findsim::Region& region) {
+        // A full list keeps the best blocks: a region that would rank below all of them is
+        // not made into a block at all, and a better one first makes room.
+        if (results_full(list)) {
+            told.list_full = true;
+            if (LIST_SIZE(list) > 0) {
+                if (result_ranks_last(list, region.count, region_score(input, region))) return true;
+                if (!result_drop_last(list)) return false;
+            }
+        }
         ObjId member_ids[limits::kMaxRows];
         int member_starts[limits::kMaxRows];
         for (int k = 0; k < region.count; ++k) {
@@ -1006,10 +1343,34 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
                                     srch_n, T);
         if (!block) return false;
         ++made;
-        return result_insert(list, block) != 0;
+        bool full = false;
+        const int placed = result_insert(list, block, &full);
+        told.list_full = told.list_full || full;
+        return placed != 0;
     });
     if (r != findsim::kPhaseDone) return code(r);
     return made > 0 ? 1 : 0;
+}
+
+std::vector<std::string> search_report_lines(const SearchReport& report, const int* rows) {
+    std::vector<std::string> lines;
+    if (report.strongest_first != 0) {
+        std::vector<int> named;
+        for (int i = 0; i < limits::kMaxRows; ++i)
+            if (report.strongest_first & (std::uint32_t{1} << i)) named.push_back(rows ? rows[i] : i + 1);
+        std::string text = named.size() == 1 ? "Sequence " : "Sequences ";
+        for (std::size_t k = 0; k < named.size(); ++k) {
+            if (k > 0) text += k + 1 == named.size() ? " and " : ", ";
+            text += std::to_string(named[k]);
+        }
+        text += named.size() == 1 ? " had more candidate sets than the search lists in full; its strongest were kept"
+                                  : " had more candidate sets than the search lists in full; their strongest were kept";
+        lines.push_back(text);
+    }
+    if (report.list_full)
+        lines.push_back("The results list is full; the best " + std::to_string(limits::kMaxListValues) +
+                        " blocks were kept");
+    return lines;
 }
 
 }  // namespace kudra

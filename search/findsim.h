@@ -35,6 +35,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/limits.h"
 #include "core/types.h"
@@ -54,10 +56,52 @@ namespace kudra {
 // a range that does not lie within its sequence, memory ran out (the memory report has been
 // shown), or a block could not be made or inserted.  Blocks inserted before a cancel or a
 // failure stay in the list.
+//
+// report (may be null) receives what the result code does not say: whether every
+// candidate set is the exact walk's and whether the results list kept every block.
+struct SearchReport {
+    // Bit i: searched sequence i had more candidate sets than phase 2 lists in full, and
+    // its sets came from the strongest-first rule (see findsim.cpp).
+    std::uint32_t strongest_first = 0;
+    // The results list reached the largest count a list holds (32 767) and kept the best
+    // blocks by RESULT_COMPARE, turning the others away.
+    bool list_full = false;
+    bool complete() const { return strongest_first == 0 && !list_full; }
+};
 int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts,
-                  const int* ends, int M, int T);
+                  const int* ends, int M, int T, SearchReport* report = nullptr);
+
+// The lines that tell the user what an incomplete report means, each sequence named by its
+// number in rows (rows[i] for searched sequence i, the alignment's row numbers); none for
+// a complete search.  For instance "Sequence 3 had more candidate sets than the search
+// lists in full; its strongest were kept".
+std::vector<std::string> search_report_lines(const SearchReport& report, const int* rows);
 
 namespace findsim {
+
+// Phase 2's work budget, per first member: the exact enumeration of a first member's
+// maximal sets may reach at most `sets` maximal sets (kept or not) and take at most
+// `tests` steps (a step: one placement test, is a placement joined to another or may a
+// sequence below the first member join at a placement, or one operation on a word of 64
+// placements at once); past either, the sets found are dropped and the strongest-first rule
+// grows sets from the first member's `seeds` strongest pair records instead.
+struct ExpandBudget {
+    long sets = 0;
+    long long tests = 0;
+    int seeds = 0;
+};
+inline constexpr ExpandBudget kExpandBudget{100000, 80000000, 8};
+// The budget searches use (kExpandBudget unless set); a budget set here applies from the
+// next search on, for tests and benchmarks.
+ExpandBudget expand_budget();
+void set_expand_budget(const ExpandBudget& budget);
+
+// What phase 2's exact enumerations took: the most sets and the most placement tests one
+// first member's enumeration needed among those that stayed within the budget.
+struct ExpandStats {
+    long largest_sets = 0;
+    long long largest_tests = 0;
+};
 
 // The searched residues: n ranges, each the address of its first residue code and its
 // length.  The codes must be readable for the whole length.
@@ -129,6 +173,11 @@ public:
     // released them).  Valid until the next phase or setup.
     std::span<const PairRecord> pairs() const;
     std::span<const Candidate> candidates() const;
+    // After phase 2: bit a is set when first member a's candidate sets came from the
+    // strongest-first rule (its enumeration went over the budget); 0 when every set is
+    // the exact walk's.
+    std::uint32_t strongest_first() const;
+    ExpandStats expand_stats() const;
 
     struct State;  // the working state, opaque outside the module
 

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "core/list.h"
+#include "core/obj.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/scr.h"
@@ -19,6 +20,7 @@ namespace {
 
 ListHandle g_list = 0;
 KeptBlockProc g_kept_proc = nullptr;
+int g_capacity = limits::kMaxListValues;
 
 // The scores noted for blocks inserted while a ResultScoreScope exists, indexed by the
 // block id's 16 bits; a note counts only when it carries the current generation.
@@ -81,7 +83,7 @@ KeptBlockProc results_set_kept_proc(KeptBlockProc proc) {
     return previous;
 }
 
-int result_insert(ListHandle list, ObjId block) {
+int result_insert(ListHandle list, ObjId block, bool* full) {
     if (g_scopes > 0) {
         Note& n = note_of(block);
         int included = 0;
@@ -89,9 +91,49 @@ int result_insert(ListHandle list, ObjId block) {
         BLK_GETSCORES(block, nullptr, &included, nullptr, &score);
         n = {g_generation, included, score};
     }
+    // At the largest count the list keeps the best, as a bounded list does: the new block
+    // goes in before the first entry it does not rank below, and the last entry falls out;
+    // a block that ranks below every entry is turned away.
+    const int count = LIST_SIZE(list);
+    if (count >= results_capacity()) {
+        if (full) *full = true;
+        if (RESULT_COMPARE(result_entry(block), LIST_ELEMENT(list, count)) > 0) {
+            RESULT_DISPOSE(result_entry(block));
+            return count + 1;
+        }
+        if (!result_drop_last(list)) {
+            BLK_DISPOSE(block);
+            return 0;
+        }
+    }
     const int position = LIST_INSERT(list, result_entry(block));
     if (position == 0) BLK_DISPOSE(block);
     return position;
+}
+
+void results_set_capacity(int capacity) {
+    g_capacity = capacity > 0 ? std::min(capacity, limits::kMaxListValues) : limits::kMaxListValues;
+}
+
+int results_capacity() { return g_capacity; }
+
+bool results_full(ListHandle list) {
+    return LIST_SIZE(list) >= g_capacity || OBJ_COUNT(0) >= limits::kMaxListValues;
+}
+
+bool result_ranks_last(ListHandle list, int included, std::int32_t score) {
+    const int count = LIST_SIZE(list);
+    if (count == 0) return false;
+    int last_included = 0;
+    std::int32_t last_score = 0;
+    scores_of(result_block(LIST_ELEMENT(list, count)), &last_included, &last_score);
+    if (included != last_included) return included < last_included;
+    return score < last_score;
+}
+
+bool result_drop_last(ListHandle list) {
+    const int count = LIST_SIZE(list);
+    return count > 0 && LIST_DELETE(list, count, 1) != 0;
 }
 
 int results_setup(int bound) {

@@ -52,10 +52,30 @@ KeptBlockProc results_set_kept_proc(KeptBlockProc proc);
 // Inserts the block into a results list as an entry with the keep flag 0 (LIST_INSERT;
 // the list's compare procedure places it).  Returns the 1-based position, which is the
 // list's count + 1 when a full bounded list turned the block away (the list has then
-// disposed of it already).  0 when the list refuses the entry (not a list, frozen, out of
-// memory: the memory report has been shown); the block is then disposed of, so that no
-// block is left that belongs to nobody.  A search treats 0 as a failure.
-int result_insert(ListHandle list, ObjId block);
+// disposed of it already).  A list that holds the largest count a list can (32 767,
+// results_capacity) keeps the best that many as a bounded list does: the new block displaces the
+// lowest-ranked entry, or is turned away itself (disposed of, position count + 1) when it
+// ranks below every entry; *full (may be null) is then set to true.  0 when the list
+// refuses the entry (not a list, frozen, out of memory: the memory report has been shown);
+// the block is then disposed of, so that no block is left that belongs to nobody.  A
+// search treats 0 as a failure.
+int result_insert(ListHandle list, ObjId block, bool* full = nullptr);
+
+// The largest count a results list holds before it keeps only the best: the most a list
+// can hold (32 767).  Tests lower it to stand for a full list (0 restores the largest).
+void results_set_capacity(int capacity);
+int results_capacity();
+
+// Whether the list can take another block only by letting one go: it holds the largest
+// count a list can, or the object registry (which holds every block) is full.
+bool results_full(ListHandle list);
+// Whether a block with this included-member count and current SP-score ranks below every
+// entry of the list (RESULT_COMPARE), so that a full list would turn it away.  false for
+// an empty list.
+bool result_ranks_last(ListHandle list, int included, std::int32_t score);
+// Lets the list's lowest-ranked entry go (RESULT_DISPOSE), making room for a better
+// block: true, or false when the list is empty or refuses.
+bool result_drop_last(ListHandle list);
 
 // While a ResultScoreScope exists, result_insert notes each block's included-member count
 // and current SP-score as it inserts it, and RESULT_COMPARE uses the noted values of those

@@ -121,6 +121,11 @@ Font clr_font(int style) {
     return g_devices[g_device].fonts[std::clamp(style, 0, kStyleCount - 1)];
 }
 
+std::uint32_t clr_fill_color(int k, std::uint32_t current) {
+    AttributeLook look = clr_map().look(k);
+    return look.has_colors ? look.back : current;
+}
+
 int CLR_SETDC(DrawContext& dc, int k) {
     const ColorMap& map = clr_map();
     AttributeLook look = map.look(k);

@@ -54,6 +54,10 @@ int clr_cell_width();
 // foreground's RGB), the background color and the brush of the background; always the
 // current device's font of its style with that font's extra spacing.  Returns 1.
 int CLR_SETDC(platform::DrawContext& dc, int k);
+// The fill color CLR_SETDC(dc, k) leaves in a context whose fill color is current: the
+// attribute's background, or current when its background slot has no color.  For painters
+// that fill many cells in one call.
+std::uint32_t clr_fill_color(int k, std::uint32_t current);
 // The brush of a color slot 0..31 (the null brush for a slot without a color).
 platform::Brush clr_brush(int slot);
 // The current device's font of a style 0..3 (clamped).

@@ -5,6 +5,7 @@
 // the Shade commands; the procedure; joining the frame.
 #include "ui/cwin.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "model/aln.h"
@@ -66,7 +67,7 @@ void paint_band_label(DrawContext& dc, int x, int y, int percent, const Font& fo
 void paint_bands(DrawContext& dc, const LegendMetrics& m) {
     int percents[kThresholds + 1], attributes[kThresholds + 1];
     int n = CLR_GETMAP(percents, attributes);
-    Font window_font = dc.select_font(Font{});
+    const Font window_font = system_font();
     unsigned old_align = dc.set_text_align(TA_RIGHT | TA_TOP);
     int bottom = legend_y(m, -10);
     CLR_SETDC(dc, attributes[0]);
@@ -79,6 +80,8 @@ void paint_bands(DrawContext& dc, const LegendMetrics& m) {
     }
     dc.rectangle({m.x0, legend_y(m, 110), m.x0 + m.bw, bottom});
     dc.select_font(window_font);
+    dc.set_text_color(rgb(0, 0, 0));
+    dc.set_bk_color(rgb(255, 255, 255));
     dc.set_text_align(old_align);
     dc.set_text_character_extra(0);
 }
@@ -91,6 +94,15 @@ void paint_legend(Window w) {
     dc.rectangle({m.x0 - 1, m.y0 - 1, m.x0 + m.bw + 1, m.y0 + m.h + 2});
     dc.select_brush(old_brush);
     paint_bands(dc, m);
+}
+
+// The window's width: 22 XCHAR, or more where the scale's labels and today's wider window
+// frames need it, so that "100%" is not cut off.
+int legend_window_width(const LegendMetrics& m) {
+    InfoContext ic;
+    ic.select_font(system_font());
+    int label_right = m.x0 + m.bw + 3 * m.xchar + m.xchar / 2 + ic.text_extent("100%").x;
+    return std::max(22 * m.xchar, label_right + m.xchar + 2 * (XFRAME + XBORDER));
 }
 
 // ---- the shading option ------------------------------------------------------------------
@@ -172,7 +184,7 @@ int CWIN_SETUP(InstanceHandle, InstanceHandle previous) {
     mwin_set_command(IDM_SHADE_MEAN, shade_mean);
     mwin_set_command(IDM_SHADE_LINKS, shade_links);
     HCLRWND = create_mdi_window(HCLIENTWND, kClassName, "Color map", WS_MINIMIZE, 8 * XCHAR,
-                                YCHAR / 2, 22 * XCHAR, 14 * YCHAR);
+                                YCHAR / 2, legend_window_width(g_metrics), 14 * YCHAR);
     return HCLRWND == Window::none ? 0 : 1;
 }
 

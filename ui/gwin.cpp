@@ -50,19 +50,6 @@ constexpr const char* kRulerClass = "kudra_druler";
 constexpr const char* kNamesClass = "kudra_dname";
 constexpr const char* kDataClass = "kudra_ddata";
 
-int last_used_row() {
-    for (int row = limits::kMaxRows; row >= 1; --row)
-        if (ALN_SEQID(row) != 0) return row;
-    return 0;
-}
-
-Rect screen_rect_of_client(Window w) {
-    Rect c = get_client_rect(w);
-    Point tl = client_to_screen(w, {c.left, c.top});
-    Point br = client_to_screen(w, {c.right, c.bottom});
-    return {tl.x, tl.y, br.x, br.y};
-}
-
 }  // namespace
 
 const GwinState& gwin_state() {
@@ -109,7 +96,7 @@ void walk_row(const char* chars, const int* attributes, int n, char gap, Fill&& 
     for (int k = 0; k <= n; ++k) {
         bool end = k == n;
         bool is_gap = !end && chars[k] == gap;
-        bool is_linked = !end && !is_gap && std::isupper(static_cast<unsigned char>(chars[k]));
+        bool is_linked = !end && !is_gap && chars[k] >= 'A' && chars[k] <= 'Z';
         int t = end ? 0 : attributes[k];
         if (in_gap) {
             if (end || is_gap) continue;
@@ -222,54 +209,61 @@ namespace {
 
 // GWIN_DRAWSCHEMATIC drawing only what falls in drawing x [clip_left, clip_right).
 int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pitch, int h,
-                   int clip_left, int clip_right) {
+                   int clip_left, int clip_right, Rgb fill) {
     int n = ALN_COLUMNS();
     if (n == 0) return 0;
     const int thick = gwin_thick(h), thin = gwin_thin(h);
     char gap = SWIN_GETGAPCHAR();
+    int option = NCLROPT;
     std::vector<char> chars;
     std::vector<std::int8_t> values;
     std::vector<int> attributes;
+    std::vector<std::int8_t> means;  // the mean scores, once for all rows
+    std::vector<Rgb> strip;          // the fill colors of one bar, pixel by pixel
     try {
         chars.resize(static_cast<std::size_t>(n + 16));
         values.resize(static_cast<std::size_t>(n + 16));
         attributes.resize(static_cast<std::size_t>(n));
+        if (option == ALN_SHADE_MEAN) means.resize(static_cast<std::size_t>(n + 16));
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    int option = NCLROPT;
+    if (!means.empty() && !aln_column_means(0, n - 1, means.data())) means.clear();
+    const AttributeTable table;
     Brush black = stock_black_brush();
-    dc.select_pen(stock_null_pen());
     first_row = std::max(first_row, 1);
     last_row = std::min(last_row, limits::kMaxRows);
+    int strip_x = 0;  // the drawing x of strip[0]
     for (int row = first_row; row <= last_row; ++row) {
         if (ALN_SEQID(row) == 0) continue;
-        if (!ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), option, gap)) continue;
+        if (!ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), option, gap,
+                              means.empty() ? nullptr : means.data()))
+            continue;
         for (int c = 0; c < n; ++c)
-            attributes[static_cast<std::size_t>(c)] = clr_cell_attribute(values[c]);
+            attributes[static_cast<std::size_t>(c)] = table.attribute(values[c]);
         const int y = row * pitch;
-        int selected = -1;  // the attribute last put into the context
         walk_row(
             chars.data(), attributes.data(), n, gap,
-            [&](int from, int to, bool linked, int attribute) {
-                int x0 = gwin_column_x(wd, from, n), x1 = gwin_column_x(wd, to, n);
-                if (x1 <= x0 || x1 <= clip_left || x0 >= clip_right) return;
+            // A fill of [x(from), x(to)) in the color CLR_SETDC would fill with, gathered
+            // into the bar's strip (only what the clip lets through).
+            [&](int from, int to, bool, int attribute) {
+                fill = table.fill(attribute, fill);
+                int x0 = std::max(gwin_column_x(wd, from, n), clip_left);
+                int x1 = std::min(gwin_column_x(wd, to, n), clip_right);
+                if (x1 <= x0) return;
+                if (strip.empty()) strip_x = x0;
+                strip.resize(static_cast<std::size_t>(x1 - strip_x), fill);
+            },
+            // The bar's fills, [top + 1, top + height - 1) high, then its frame.
+            [&](int from, int to, bool linked) {
                 int height = linked ? thick : thin;
                 int top = y - height / 2;
-                if (attribute != selected) {
-                    CLR_SETDC(dc, attribute);
-                    dc.select_pen(stock_null_pen());
-                    selected = attribute;
-                }
-                // Without a pen the interior stops one pixel short: [x0, x1) by
-                // [top + 1, top + height - 1).
-                dc.rectangle({x0, top + 1, x1 + 1, top + height});
-            },
-            [&](int from, int to, bool linked) {
+                if (!strip.empty() && height > 2)
+                    dc.fill_columns(strip_x, top + 1, height - 2, strip.data(),
+                                    static_cast<int>(strip.size()));
+                strip.clear();
                 int x0 = gwin_column_x(wd, from, n), x1 = gwin_column_x(wd, to, n);
                 if (x1 < clip_left || x0 >= clip_right) return;
-                int height = linked ? thick : thin;
-                int top = y - height / 2;
                 dc.frame_rect({x0, top, x1 + 1, top + height}, black);
             });
     }
@@ -279,8 +273,10 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
 }  // namespace
 
 int GWIN_DRAWSCHEMATIC(DrawContext& dc, int first_row, int last_row, int wd, int pitch, int h) {
+    Brush brush = dc.select_brush(Brush{});  // the brush in force, left selected
     return draw_schematic(dc, first_row, last_row, std::max(1, wd), std::max(1, pitch), h,
-                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                          brush ? brush.color() : rgb(255, 255, 255));
 }
 
 void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_tick, int minor_tick,
@@ -288,9 +284,10 @@ void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_t
     if (width <= 0) return;
     int n = ALN_COLUMNS();
     int k = n > 0 ? n : kEmptyRulerColumns;
-    dc.set_text_align(TA_CENTER | TA_TOP);
     RulerSteps st = gwin_ruler_steps(n, width, char_width);
     if (st.major <= 0) return;
+    dc.set_text_align(TA_CENTER | TA_TOP);
+    Pen pen = dc.select_pen(stock_black_pen());
     int end = ((k + st.major - 1) / st.major) * st.major;
     auto x_of = [&](int s) {
         return static_cast<int>((static_cast<std::int64_t>(s + 1) * width) / k);
@@ -311,6 +308,7 @@ void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_t
             dc.move_to(x, minor_tick);
             dc.line_to(x, -1);
         }
+    dc.select_pen(pen);
 }
 
 namespace {
@@ -324,7 +322,8 @@ void paint_data(Window w) {
     RowSpan rows = gwin_paint_rows(g.m.P, top, bottom);
     dc.set_origin({XCHAR - g.hpos, -g.vpos});
     if (rows.first <= rows.last)
-        draw_schematic(dc, rows.first, rows.last, g.wd, g.m.P, YCHAR, left - 1, right + 1);
+        draw_schematic(dc, rows.first, rows.last, g.wd, g.m.P, YCHAR, left - 1, right + 1,
+                       rgb(255, 255, 255));
     if (g.highlight) dc.invert_region(g.highlight);
 }
 
@@ -410,8 +409,7 @@ void data_press(MouseParams mouse, bool right) {
     g.gesture.begin(PointerGesture::Kind::rubber, p, right, extend);
     draw_rubber(p);
     set_capture(g.data);
-    Rect confine = screen_rect_of_client(g.data);
-    clip_cursor(&confine);
+    confine_cursor_to(g.data);
 }
 
 void data_move(Point p) {
@@ -453,74 +451,9 @@ Rect name_outline(int row) {
     return {c.left + XCHAR / 2, top, c.right - XCHAR / 2, top + YCHAR + 1};
 }
 
-void draw_name_outline(const Rect& r) {
-    WindowContext dc(g.names);
-    dc.set_draw_mode(DrawMode::invert);
-    dc.select_pen(HDOTPEN);
-    dc.select_brush(stock_null_brush());
-    dc.set_bk_mode(BkMode::transparent);
-    dc.rectangle(r);
-}
-
-void names_press(MouseParams mouse) {
-    const Point p = mouse.point;
-    g.drag.started = false;
-    g.drag.down = false;
-    g.drag.last = p;
-    bool alt = key_down(VK_MENU);
-    bool shift = mouse.shift();
-    if (p.x > g.m.N - XCHAR) return;
-    int row = gwin_name_row_at(g.m.P, g.vpos, p.y);
-    g.drag.row = row;
-    if (ALN_SEQID(row) == 0) {
-        g.drag.row = 0;
-        CMD_SELECTROW(0);
-        return;
-    }
-    if (alt) {
-        if (shift)
-            CMD_DESELROWSEQ(row);
-        else
-            CMD_SELROWSEQ(row);
-    }
-    if (shift) {
-        CMD_SELECTROW(0);
-        return;
-    }
-    CMD_SELECTROW(row);
-    g.drag.press(p, row);
-    g.drag.set_outline(name_outline(row));
-    set_capture(g.names);
-    Rect confine = screen_rect_of_client(g.names);
-    clip_cursor(&confine);
-}
-
-void names_move(Point p) {
-    Rect old = g.drag.outline;
-    switch (g.drag.move(p, YCHAR / 2)) {
-        case NameDrag::Step::none:
-            return;
-        case NameDrag::Step::moved:
-            draw_name_outline(old);
-            [[fallthrough]];
-        case NameDrag::Step::started:
-            draw_name_outline(g.drag.outline);
-            return;
-    }
-}
-
-bool names_release(Point p) {
-    if (!g.drag.down) return false;
-    clip_cursor(nullptr);
-    release_capture();
-    if (!g.drag.release()) return false;
-    draw_name_outline(g.drag.outline);
-    int target = gwin_name_row_at(g.m.P, g.vpos, p.y);
-    if (ALN_MOVE(g.drag.row, target)) {
-        CMD_SELECTROW(target);
-        DRAWINGCHANGED();
-    }
-    return true;
+NamePane name_pane() {
+    return {g.names, [](int y) { return gwin_name_row_at(g.m.P, g.vpos, y); }, name_outline,
+            g.m.N - XCHAR};
 }
 
 // ---- scrolling ---------------------------------------------------------------------------------
@@ -543,31 +476,6 @@ void scroll_vertically(ScrollParams request) {
     update_window(g.names);
     scroll_window(g.data, 0, -step);
     set_scroll_pos(g.data, SB_VERT, g.vpos, true);
-}
-
-bool data_key(int key) {
-    switch (key) {
-        case VK_LEFT:
-            scroll_horizontally({SB_LINEUP, 0});
-            return true;
-        case VK_RIGHT:
-            scroll_horizontally({SB_LINEDOWN, 0});
-            return true;
-        case VK_UP:
-            scroll_vertically({SB_LINEUP, 0});
-            return true;
-        case VK_DOWN:
-            scroll_vertically({SB_LINEDOWN, 0});
-            return true;
-        case VK_PRIOR:
-            scroll_vertically({SB_PAGEUP, 0});
-            return true;
-        case VK_NEXT:
-            scroll_vertically({SB_PAGEDOWN, 0});
-            return true;
-        default:
-            return false;
-    }
 }
 
 // ---- the window ----------------------------------------------------------------------------
@@ -663,7 +571,9 @@ long DrwDataWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             scroll_vertically(scroll_params(wparam, lparam));
             return 0;
         case WM_KEYDOWN:
-            if (data_key(key_params(wparam, lparam).key)) return 0;
+            if (scroll_by_key(key_params(wparam, lparam).key, scroll_horizontally,
+                              scroll_vertically))
+                return 0;
             break;
         case WM_LBUTTONDOWN:
             data_press(mouse_params(wparam, lparam), false);
@@ -690,13 +600,14 @@ long DrwNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             paint_names(w);
             return 0;
         case WM_LBUTTONDOWN:
-            names_press(mouse_params(wparam, lparam));
+            name_pane_press(g.drag, name_pane(), mouse_params(wparam, lparam));
             return 0;
         case WM_MOUSEMOVE:
-            names_move(mouse_params(wparam, lparam).point);
+            name_pane_move(g.drag, name_pane(), mouse_params(wparam, lparam).point);
             return 0;
         case WM_LBUTTONUP:
-            if (names_release(mouse_params(wparam, lparam).point)) return 0;
+            if (name_pane_release(g.drag, name_pane(), mouse_params(wparam, lparam).point))
+                return 0;
             break;
         case WM_LBUTTONDBLCLK:
             // The sequence information dialog opens here once it is part of the workbench.

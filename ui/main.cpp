@@ -1,14 +1,18 @@
 // kudra: the desktop workbench.
 //
-//     kudra [--screenshot FILE.png] [PATH]
+//     kudra [--command "MENU>ITEM"]... [--screenshot FILE.png] [PATH]
 //
-// PATH (the rest of the command line, as one path) is read at start-up.  --screenshot
-// starts up, opens PATH, lays the frame out, writes an image of it into FILE.png and ends
-// (for contributors and checks).  The display system's own options (-platform offscreen,
-// for one) are taken first.
+// PATH (the rest of the command line, as one path) is read at start-up.  Each --command
+// then chooses that menu item, in order ("Window>Alignment", "Shade>By Pair-score").
+// --screenshot starts up, opens PATH, chooses the commands, lays the frame out, writes an
+// image of it into FILE.png and ends (for contributors and checks); a modal dialog that a
+// command opens is drawn into the image and closed with Cancel.  The display system's own
+// options (-platform offscreen, for one) are taken first.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/display.h"
 #include "platform/services/alert.h"
@@ -22,14 +26,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kudra: cannot open the display\n");
         return 1;
     }
+    const char* usage = "usage: kudra [--command \"MENU>ITEM\"]... [--screenshot FILE.png] [PATH]\n";
+    std::vector<std::string> commands;
     int i = 1;
     for (; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0) {
+        if (std::strcmp(argv[i], "--screenshot") == 0 || std::strcmp(argv[i], "--command") == 0) {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "usage: kudra [--screenshot FILE.png] [PATH]\n");
+                std::fprintf(stderr, "%s", usage);
                 return 2;
             }
-            set_screenshot_path(argv[++i]);
+            if (argv[i][2] == 's')
+                set_screenshot_path(argv[++i]);
+            else
+                commands.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;
@@ -42,6 +51,7 @@ int main(int argc, char** argv) {
         if (!command_line.empty()) command_line += ' ';
         command_line += argv[i];
     }
+    set_startup_commands(std::move(commands));
     platform::set_alert_sink(&platform::message_box_alert_sink());
     if (!register_resources()) std::fprintf(stderr, "kudra: an icon could not be read\n");
     int code = WINMAIN(1, 0, command_line.c_str(), platform::SW_SHOWNORMAL);

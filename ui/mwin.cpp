@@ -7,13 +7,13 @@
 #include <map>
 
 #include "core/limits.h"
-#include "files/filecmds.h"
 #include "model/aln.h"
 #include "model/seq.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/gdi.h"
 #include "platform/qt/mdi.h"
 #include "resources/ids.h"
+#include "ui/filecmds.h"
 #include "ui/startup.h"
 #include "ui/util.h"
 

@@ -6,11 +6,14 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "core/limits.h"
 #include "model/aln.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
+#include "ui/clr.h"
 #include "ui/mwin.h"
+#include "ui/startup.h"
 
 namespace kudra {
 
@@ -26,6 +29,16 @@ PaneLayout pane_layout(int w, int h, int n, int r, int xborder, int yborder, int
     int data_x = n - xborder, data_y = r - yborder;
     l.data = {data_x, data_y, data_x + (w - n + 2 * xborder), data_y + (h - r + 2 * yborder)};
     return l;
+}
+
+AttributeTable::AttributeTable() {
+    for (int v = 0; v < 256; ++v)
+        attribute_[v] = clr_cell_attribute(static_cast<std::int8_t>(static_cast<std::uint8_t>(v)));
+    for (int k = 0; k < kAttributes; ++k) fill_[k] = clr_fill_color(k, kKeep);
+}
+
+std::uint32_t AttributeTable::fill_outside(int attribute, std::uint32_t current) {
+    return clr_fill_color(attribute, current);
 }
 
 void document_edit_command(Window w, int id) {
@@ -50,6 +63,51 @@ void document_install_menu() {
     send_message(HCLIENTWND, WM_MDISETMENU, menu_wparam(HMENU2),
                  static_cast<std::intptr_t>(menu_wparam(get_sub_menu(HMENU2, MENUPOS_WINDOW))));
     draw_menu_bar(HAPPWND);
+}
+
+int last_used_row() {
+    for (int row = limits::kMaxRows; row >= 1; --row)
+        if (ALN_SEQID(row) != 0) return row;
+    return 0;
+}
+
+void confine_cursor_to(Window w) {
+    Rect c = get_client_rect(w);
+    Point tl = client_to_screen(w, {c.left, c.top});
+    Point br = client_to_screen(w, {c.right, c.bottom});
+    Rect screen{tl.x, tl.y, br.x, br.y};
+    clip_cursor(&screen);
+}
+
+bool scroll_by_key(int key, ScrollHandler horizontal, ScrollHandler vertical) {
+    switch (key) {
+        case VK_LEFT:
+            horizontal({SB_LINEUP, 0});
+            return true;
+        case VK_RIGHT:
+            horizontal({SB_LINEDOWN, 0});
+            return true;
+        case VK_UP:
+            vertical({SB_LINEUP, 0});
+            return true;
+        case VK_DOWN:
+            vertical({SB_LINEDOWN, 0});
+            return true;
+        case VK_PRIOR:
+            vertical({SB_PAGEUP, 0});
+            return true;
+        case VK_NEXT:
+            vertical({SB_PAGEDOWN, 0});
+            return true;
+        case VK_HOME:
+            horizontal({SB_TOP, 0});
+            return true;
+        case VK_END:
+            horizontal({SB_BOTTOM, 0});
+            return true;
+        default:
+            return false;
+    }
 }
 
 int scroll_step(unsigned code, int thumb, int pos, int max, int line, int page) {
@@ -155,6 +213,79 @@ bool NameDrag::release() {
     down = false;
     started = false;
     return was;
+}
+
+namespace {
+
+void draw_name_outline(Window pane, const Rect& r) {
+    WindowContext dc(pane);
+    dc.set_draw_mode(DrawMode::invert);
+    dc.select_pen(HDOTPEN);
+    dc.select_brush(stock_null_brush());
+    dc.set_bk_mode(BkMode::transparent);
+    dc.rectangle(r);
+}
+
+}  // namespace
+
+void name_pane_press(NameDrag& drag, const NamePane& pane, const MouseParams& mouse) {
+    const Point p = mouse.point;
+    drag.started = false;
+    drag.down = false;
+    drag.last = p;
+    bool alt = key_down(VK_MENU);
+    bool shift = mouse.shift();
+    if (p.x > pane.press_limit_x) return;
+    int row = pane.row_at(p.y);
+    drag.row = row;
+    if (ALN_SEQID(row) == 0) {
+        drag.row = 0;
+        CMD_SELECTROW(0);
+        return;
+    }
+    if (alt) {
+        if (shift)
+            CMD_DESELROWSEQ(row);
+        else
+            CMD_SELROWSEQ(row);
+    }
+    if (shift) {
+        CMD_SELECTROW(0);
+        return;
+    }
+    CMD_SELECTROW(row);
+    drag.press(p, row);
+    drag.set_outline(pane.outline(row));
+    set_capture(pane.pane);
+    confine_cursor_to(pane.pane);
+}
+
+void name_pane_move(NameDrag& drag, const NamePane& pane, Point p) {
+    Rect old = drag.outline;
+    switch (drag.move(p, YCHAR / 2)) {
+        case NameDrag::Step::none:
+            return;
+        case NameDrag::Step::moved:
+            draw_name_outline(pane.pane, old);
+            [[fallthrough]];
+        case NameDrag::Step::started:
+            draw_name_outline(pane.pane, drag.outline);
+            return;
+    }
+}
+
+bool name_pane_release(NameDrag& drag, const NamePane& pane, Point p) {
+    if (!drag.down) return false;
+    clip_cursor(nullptr);
+    release_capture();
+    if (!drag.release()) return false;
+    draw_name_outline(pane.pane, drag.outline);
+    int target = pane.row_at(p.y);
+    if (ALN_MOVE(drag.row, target)) {
+        CMD_SELECTROW(target);
+        DRAWINGCHANGED();
+    }
+    return true;
 }
 
 }  // namespace kudra

@@ -10,12 +10,36 @@
 // the gestures ask for (erase the old outline, draw the new one).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/qt/gdi.h"
 #include "platform/qt/window.h"
 
 namespace kudra {
+
+// ---- shading ------------------------------------------------------------------------------
+
+// The color map's answers for one paint, taken once: the attribute of each of the 256 cell
+// values (clr_cell_attribute under the shading option in force) and the fill color each
+// attribute leaves (clr_fill_color).  The map and the option must not change while it lives.
+class AttributeTable {
+  public:
+    AttributeTable();
+    int attribute(std::int8_t value) const { return attribute_[static_cast<std::uint8_t>(value)]; }
+    // The fill after CLR_SETDC with the attribute, from the fill current before it.
+    std::uint32_t fill(int attribute, std::uint32_t current) const {
+        if (attribute < 0 || attribute >= kAttributes) return fill_outside(attribute, current);
+        return fill_[attribute] == kKeep ? current : fill_[attribute];
+    }
+
+  private:
+    static std::uint32_t fill_outside(int attribute, std::uint32_t current);
+    static constexpr int kAttributes = 17;  // 0..16; CLR_SETDC's own choice for the others
+    static constexpr std::uint32_t kKeep = 0xFF000000u;  // no color: the fill stays
+    int attribute_[256];
+    std::uint32_t fill_[kAttributes];
+};
 
 // ---- layout -----------------------------------------------------------------------------
 
@@ -41,6 +65,16 @@ void document_edit_popup(platform::Menu popup);
 // Makes "DRWWND" the frame's menu with its Window popup as the window list, and redraws
 // the menu bar (a document window with the Shade popup becoming active).
 void document_install_menu();
+
+// The highest row number that holds a sequence, 0 when none.
+int last_used_row();
+// Confines the pointer to the window's client area (until clip_cursor(nullptr)).
+void confine_cursor_to(platform::Window w);
+// Scrolls a data pane as its scroll bars do for a key: arrows by a line, Page Up and Page
+// Down by a page (vertical), Home and End to the ends (horizontal), through the pane's two
+// scroll handlers.  False for other keys.
+using ScrollHandler = void (*)(platform::ScrollParams request);
+bool scroll_by_key(int key, ScrollHandler horizontal, ScrollHandler vertical);
 
 // ---- scrolling ----------------------------------------------------------------------------
 
@@ -107,5 +141,25 @@ struct NameDrag {
     // The button went up; whether a drag had started.  Clears down and started.
     bool release();
 };
+
+// ---- the name pane's mouse ------------------------------------------------------------------
+
+// What a window tells the shared name-pane handling: its pane, the row under a point, the
+// outline around a row's name, and the x beyond which a press is ignored.
+struct NamePane {
+    platform::Window pane = platform::Window::none;
+    int (*row_at)(int y) = nullptr;
+    platform::Rect (*outline)(int row) = nullptr;
+    int press_limit_x = 0;
+};
+// Left press: Alt selects (with Shift deselects) the whole sequence; Shift deselects the
+// row; a plain press selects the row and may start a drag.  A press on a row without a
+// sequence selects none.
+void name_pane_press(NameDrag& drag, const NamePane& pane, const platform::MouseParams& mouse);
+// Moves the dotted outline once the pointer is more than YCHAR / 2 from the press.
+void name_pane_move(NameDrag& drag, const NamePane& pane, platform::Point p);
+// Left release: after a drag the row moves to the row under the point (ALN_MOVE), which
+// becomes the selected row.  False when no drag had started (default processing).
+bool name_pane_release(NameDrag& drag, const NamePane& pane, platform::Point p);
 
 }  // namespace kudra

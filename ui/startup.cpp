@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/filecmds.h"
 #include "files/filekind.h"
 #include "files/modules.h"
 #include "files/scrfile.h"
@@ -25,6 +24,7 @@
 #include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
 #include "ui/swin.h"
@@ -46,6 +46,8 @@ constexpr const char* kMaximizeKey = "MAXIMIZE";
 constexpr int kSmallScreenWidth = 800;
 
 std::string g_screenshot;
+std::vector<std::string> g_commands;
+bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
 Cursor g_saved_cursor = Cursor::arrow;
 
 Font make_font(const char* face, int height, int weight, bool italic, int pitch_family) {
@@ -103,6 +105,55 @@ std::string startup_file_name(const std::string& path) {
 
 void set_screenshot_path(std::string path) {
     g_screenshot = std::move(path);
+}
+
+void set_startup_commands(std::vector<std::string> commands) {
+    g_commands = std::move(commands);
+}
+
+namespace {
+
+// Dispatches what is queued, without waiting.
+void drain_queue() {
+    Msg msg;
+    while (peek_message(msg, Window::none, 0, 0, true)) {
+        if (msg.message == WM_QUIT) {
+            post_quit_message(static_cast<int>(msg.wparam));
+            return;
+        }
+        translate_message(msg);
+        dispatch_message(msg);
+    }
+}
+
+}  // namespace
+
+int run_startup_commands() {
+    if (!g_screenshot.empty()) {
+        set_modal_hook([] {
+            if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+            return true;
+        });
+    }
+    int status = 0;
+    for (const std::string& command : g_commands) {
+        drain_queue();
+        MenuItemFound item = find_menu_item(HAPPWND, command);
+        if (item.id == 0) {
+            std::fprintf(stderr, "kudra: --command \"%s\": no such menu item\n", command.c_str());
+            status = 2;
+            break;
+        }
+        if (!item.enabled) {
+            std::fprintf(stderr, "kudra: --command \"%s\": the item is grayed\n", command.c_str());
+            status = 1;
+            break;
+        }
+        send_message(HAPPWND, WM_COMMAND, command_wparam(item.id, 0), 0);
+    }
+    drain_queue();
+    set_modal_hook(nullptr);
+    return status;
 }
 
 int setup_display(InstanceHandle, InstanceHandle) {
@@ -204,11 +255,13 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         return 1;
     }
     Accel accelerators = load_accelerators(SZAPPNAME);
-    int screenshot_failed = 0;
-    if (!g_screenshot.empty()) {
-        if (!save_window_image(HAPPWND, g_screenshot)) {
+    int failed = run_startup_commands();
+    if (failed) {
+        destroy_window(HAPPWND);
+    } else if (!g_screenshot.empty()) {
+        if (!g_dialog_shot && !save_window_image(HAPPWND, g_screenshot)) {
             std::fprintf(stderr, "kudra: cannot write %s\n", g_screenshot.c_str());
-            screenshot_failed = 1;
+            failed = 1;
         }
         destroy_window(HAPPWND);
     }
@@ -220,7 +273,7 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         dispatch_message(msg);
     }
     SHUTDOWNAPPLICATION();
-    return screenshot_failed ? 1 : static_cast<int>(msg.wparam);
+    return failed ? failed : static_cast<int>(msg.wparam);
 }
 
 }  // namespace kudra

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 #include "platform/qt/gdi.h"
@@ -69,5 +70,16 @@ std::string startup_file_name(const std::string& path);
 // For contributors: when set, WINMAIN renders the frame into this PNG file once start-up
 // is done, then ends the program as the frame's destruction does.
 void set_screenshot_path(std::string path);
+// For contributors and tests: menu items chosen in order once start-up has read the
+// command line's file, each named "Popup>Item" as find_menu_item (platform/qt/menu.h)
+// reads it, in the menu bar in force when its turn comes.  With a screenshot path, the
+// first modal dialog or message box a command opens is drawn into the image, which is then
+// written, and every such dialog is closed as Cancel closes it; otherwise the image is
+// taken after the last command.
+void set_startup_commands(std::vector<std::string> commands);
+// Chooses the startup commands; 0 when all were chosen, 2 when one names no menu item, 1
+// when one is grayed (each with a line on standard error naming it; the rest are not
+// chosen).
+int run_startup_commands();
 
 }  // namespace kudra

@@ -56,20 +56,6 @@ int floor_div(int a, int b) {
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// The highest row number that holds a sequence, 0 when none.
-int last_used_row() {
-    for (int row = limits::kMaxRows; row >= 1; --row)
-        if (ALN_SEQID(row) != 0) return row;
-    return 0;
-}
-
-Rect screen_rect_of_client(Window w) {
-    Rect c = get_client_rect(w);
-    Point tl = client_to_screen(w, {c.left, c.top});
-    Point br = client_to_screen(w, {c.right, c.bottom});
-    return {tl.x, tl.y, br.x, br.y};
-}
-
 // The rectangle whose outline passes through the box's corner points.
 Rect outline_of(const Rect& box) {
     return {box.left, box.top, box.right + 1, box.bottom + 1};
@@ -183,9 +169,10 @@ std::vector<CellRun> swin_plan_runs(const int* attributes, int count) {
 
 // ---- painting ----------------------------------------------------------------------------------
 
-int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
-                   int cell_width, int text_height, int leading) {
-    dc.select_pen(stock_null_pen());
+namespace {
+
+int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
+               int cell_width, int text_height, int leading, Rgb fill) {
     dc.set_bk_mode(BkMode::transparent);
     dc.set_text_align(TA_LEFT | TA_TOP);
     first_row = std::clamp(first_row, 1, limits::kMaxRows);
@@ -198,36 +185,67 @@ int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_colum
     std::vector<char> chars;
     std::vector<std::int8_t> values;
     std::vector<int> attributes;
+    std::vector<std::int8_t> means;  // the mean scores, once for all rows
+    std::vector<Rgb> strip;
+    int option = NCLROPT;
     try {
+        strip.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(cell_width));
         chars.resize(static_cast<std::size_t>(count + 16));
         values.resize(static_cast<std::size_t>(count + 16));
         attributes.resize(static_cast<std::size_t>(count));
+        if (option == ALN_SHADE_MEAN) means.resize(static_cast<std::size_t>(count + 16));
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    int option = NCLROPT;
+    if (!means.empty() && !aln_column_means(first_column, last_column + 1, means.data()))
+        means.clear();
+    const AttributeTable table;
     int pitch = text_height + leading;
     char gap = SWIN_GETGAPCHAR();
     for (int row = first_row; row <= last_row; ++row) {
         if (ALN_SEQID(row) == 0) continue;
         if (!ALN_FORMATTEDSEQ(row, first_column, last_column + 1, chars.data(), values.data(),
-                              option, gap))
+                              option, gap, means.empty() ? nullptr : means.data()))
             continue;
         for (int c = 0; c < count; ++c)
-            attributes[static_cast<std::size_t>(c)] = clr_cell_attribute(values[c]);
+            attributes[static_cast<std::size_t>(c)] = table.attribute(values[c]);
         int y = pitch * (row - 1);
-        for (const CellRun& run : swin_plan_runs(attributes.data(), count)) {
+        std::vector<CellRun> runs = swin_plan_runs(attributes.data(), count);
+        // The runs' fills, [W m, W (m + k)) by [y + 1, y + pitch + 1), as one strip of
+        // the colors CLR_SETDC would fill with, one after the other; then their text.
+        std::size_t pixels = 0;
+        for (const CellRun& run : runs) {
+            fill = table.fill(run.attribute, fill);
+            std::size_t end = static_cast<std::size_t>(cell_width) *
+                              static_cast<std::size_t>(run.start + run.length);
+            if (strip.size() < end) strip.resize(end);
+            std::fill(strip.begin() + static_cast<std::ptrdiff_t>(pixels),
+                      strip.begin() + static_cast<std::ptrdiff_t>(end), fill);
+            pixels = end;
+        }
+        dc.fill_columns(0, y + 1, pitch, strip.data(), static_cast<int>(pixels));
+        for (const CellRun& run : runs) {
             CLR_SETDC(dc, run.attribute);
-            int x0 = cell_width * run.start, x1 = cell_width * (run.start + run.length);
-            // Without a pen the interior stops one pixel short: the fill is [x0, x1) by
-            // [y + 1, y + pitch + 1).
-            dc.rectangle({x0, y + 1, x1 + 1, y + pitch + 2});
             dc.text_out(
-                x0, y + leading,
+                cell_width * run.start, y + leading,
                 std::string_view(chars.data() + run.start, static_cast<std::size_t>(run.length)));
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int SWIN_PAINTSEQS(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
+                   int cell_width, int text_height, int leading) {
+    // The caller's pen and brush are put back afterwards.
+    Pen pen = dc.select_pen(stock_null_pen());
+    Brush brush = dc.select_brush(Brush{});  // the brush in force, left selected
+    int done = paint_seqs(dc, first_row, last_row, first_column, last_column, cell_width,
+                          text_height, leading, brush ? brush.color() : rgb(255, 255, 255));
+    dc.select_pen(pen);
+    dc.select_brush(brush);
+    return done;
 }
 
 namespace {
@@ -358,8 +376,7 @@ void data_press(MouseParams mouse, bool right) {
         draw_gesture(p);
     }
     set_capture(g.data);
-    Rect confine = screen_rect_of_client(g.data);
-    clip_cursor(&confine);
+    confine_cursor_to(g.data);
 }
 
 void data_move(Point p) {
@@ -409,74 +426,9 @@ Rect name_outline(int row) {
     return {c.left + XCHAR / 2, top, c.right - XCHAR / 2, top + g.m.P + 1};
 }
 
-void draw_name_outline(const Rect& r) {
-    WindowContext dc(g.names);
-    dc.set_draw_mode(DrawMode::invert);
-    dc.select_pen(HDOTPEN);
-    dc.select_brush(stock_null_brush());
-    dc.set_bk_mode(BkMode::transparent);
-    dc.rectangle(r);
-}
-
-void names_press(MouseParams mouse) {
-    const Point p = mouse.point;
-    g.drag.started = false;
-    g.drag.down = false;
-    g.drag.last = p;
-    bool alt = key_down(VK_MENU);
-    bool shift = mouse.shift();
-    if (p.x > g.m.N - XCHAR) return;
-    int row = swin_row_at(g.m, g.vpos, p.y);
-    g.drag.row = row;
-    if (ALN_SEQID(row) == 0) {
-        g.drag.row = 0;
-        CMD_SELECTROW(0);
-        return;
-    }
-    if (alt) {
-        if (shift)
-            CMD_DESELROWSEQ(row);
-        else
-            CMD_SELROWSEQ(row);
-    }
-    if (shift) {
-        CMD_SELECTROW(0);
-        return;
-    }
-    CMD_SELECTROW(row);
-    g.drag.press(p, row);
-    g.drag.set_outline(name_outline(row));
-    set_capture(g.names);
-    Rect confine = screen_rect_of_client(g.names);
-    clip_cursor(&confine);
-}
-
-void names_move(Point p) {
-    Rect old = g.drag.outline;
-    switch (g.drag.move(p, YCHAR / 2)) {
-        case NameDrag::Step::none:
-            return;
-        case NameDrag::Step::moved:
-            draw_name_outline(old);
-            [[fallthrough]];
-        case NameDrag::Step::started:
-            draw_name_outline(g.drag.outline);
-            return;
-    }
-}
-
-bool names_release(Point p) {
-    if (!g.drag.down) return false;
-    clip_cursor(nullptr);
-    release_capture();
-    if (!g.drag.release()) return false;
-    draw_name_outline(g.drag.outline);
-    int target = swin_row_at(g.m, g.vpos, p.y);
-    if (ALN_MOVE(g.drag.row, target)) {
-        CMD_SELECTROW(target);
-        DRAWINGCHANGED();
-    }
-    return true;
+NamePane name_pane() {
+    return {g.names, [](int y) { return swin_row_at(g.m, g.vpos, y); }, name_outline,
+            g.m.N - XCHAR};
 }
 
 void names_double_click() {
@@ -503,38 +455,6 @@ void scroll_vertically(ScrollParams request) {
     update_window(g.names);
     scroll_window(g.data, 0, -step * g.m.P);
     set_scroll_pos(g.data, SB_VERT, g.vpos, true);
-}
-
-// The keys of the data pane scroll it as its scroll bars do.
-bool data_key(int key) {
-    switch (key) {
-        case VK_LEFT:
-            scroll_horizontally({SB_LINEUP, 0});
-            return true;
-        case VK_RIGHT:
-            scroll_horizontally({SB_LINEDOWN, 0});
-            return true;
-        case VK_UP:
-            scroll_vertically({SB_LINEUP, 0});
-            return true;
-        case VK_DOWN:
-            scroll_vertically({SB_LINEDOWN, 0});
-            return true;
-        case VK_PRIOR:
-            scroll_vertically({SB_PAGEUP, 0});
-            return true;
-        case VK_NEXT:
-            scroll_vertically({SB_PAGEDOWN, 0});
-            return true;
-        case VK_HOME:
-            scroll_horizontally({SB_TOP, 0});
-            return true;
-        case VK_END:
-            scroll_horizontally({SB_BOTTOM, 0});
-            return true;
-        default:
-            return false;
-    }
 }
 
 // ---- the window ----------------------------------------------------------------------------
@@ -611,7 +531,9 @@ long SeqDataWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             scroll_vertically(scroll_params(wparam, lparam));
             return 0;
         case WM_KEYDOWN:
-            if (data_key(key_params(wparam, lparam).key)) return 0;
+            if (scroll_by_key(key_params(wparam, lparam).key, scroll_horizontally,
+                              scroll_vertically))
+                return 0;
             break;
         case WM_LBUTTONDOWN:
             data_press(mouse_params(wparam, lparam), false);
@@ -638,13 +560,14 @@ long SeqNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
             paint_names(w);
             return 0;
         case WM_LBUTTONDOWN:
-            names_press(mouse_params(wparam, lparam));
+            name_pane_press(g.drag, name_pane(), mouse_params(wparam, lparam));
             return 0;
         case WM_MOUSEMOVE:
-            names_move(mouse_params(wparam, lparam).point);
+            name_pane_move(g.drag, name_pane(), mouse_params(wparam, lparam).point);
             return 0;
         case WM_LBUTTONUP:
-            if (names_release(mouse_params(wparam, lparam).point)) return 0;
+            if (name_pane_release(g.drag, name_pane(), mouse_params(wparam, lparam).point))
+                return 0;
             break;
         case WM_LBUTTONDBLCLK:
             if (!g.drag.started && g.drag.row > 0) names_double_click();

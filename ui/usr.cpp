@@ -2,9 +2,9 @@
 #include "ui/usr.h"
 
 #include "core/strtab.h"
-#include "files/filecmds.h"
 #include "platform/qt/dialog.h"
 #include "platform/services/alert.h"
+#include "ui/filecmds.h"
 #include "ui/startup.h"
 
 namespace kudra {

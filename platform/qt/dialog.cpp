@@ -752,6 +752,18 @@ Window create_dialog(const std::string& template_name, Window owner, DialogProc 
     return dlg;
 }
 
+namespace {
+std::function<bool()> g_modal_hook;
+}  // namespace
+
+void set_modal_hook(std::function<bool()> hook) {
+    g_modal_hook = std::move(hook);
+}
+
+bool detail::run_modal_hook() {
+    return g_modal_hook && g_modal_hook();
+}
+
 int dialog_box(const std::string& template_name, Window owner, DialogProc proc,
                std::intptr_t param) {
     Window dlg = make_dialog(template_name, owner, proc, param);
@@ -759,7 +771,11 @@ int dialog_box(const std::string& template_name, Window owner, DialogProc proc,
     bool owner_was_enabled = is_window(owner) && is_window_enabled(owner);
     if (owner_was_enabled) enable_window(owner, false);
     WindowRecord* r = detail::record(dlg);
-    if (r && !r->dialog_done) show_window(dlg, SW_SHOW);
+    if (r && !r->dialog_done) {
+        show_window(dlg, SW_SHOW);
+        if (detail::run_modal_hook())
+            post_message(dlg, WM_COMMAND, command_wparam(IDCANCEL, BN_CLICKED), 0);
+    }
     int result = 0;
     for (;;) {
         r = detail::record(dlg);

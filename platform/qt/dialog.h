@@ -21,6 +21,7 @@
 // installed sink shows them (a box on the screen in the workbench, a recorder in tests).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,12 @@ int dialog_box(const std::string& template_name, Window owner, DialogProc proc,
 // Used by: the search results dialog at set-up; printing's Printing dialog.
 Window create_dialog(const std::string& template_name, Window owner, DialogProc proc,
                      std::intptr_t param = 0);
+// What happens when a modal dialog or a message box has just been shown (for runs without
+// a person at the keyboard): the hook runs, and when it returns true the dialog is closed
+// as Esc closes it (IDCANCEL; a message box with its cancelling answer).  An empty hook
+// (the default) leaves the dialog to the user.
+// Used by: start-up's --command with --screenshot (ui/startup).
+void set_modal_hook(std::function<bool()> hook);
 // Ends a modal dialog with the result (it is destroyed when its loop returns).
 // Used by: every modal dialog's procedure (search, editor, file, print, small dialogs).
 bool end_dialog(Window dialog, int result);

@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
+#include <QDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <memory>
 
@@ -164,12 +167,17 @@ class MessageBoxSink final : public AlertSink {
         int def = default_answer(request.style);
         for (const Choice& c : choices)
             if (c.answer == def) box.setDefaultButton(c.button);
+        // A run without a person at the keyboard may look at the box and close it.
+        QTimer::singleShot(0, &box, [&box] {
+            if (detail::run_modal_hook()) box.reject();
+        });
         int pressed = box.exec();
         for (const Choice& c : choices)
             if (pressed == c.button) return c.answer;
-        // Closed without a button: the box's cancelling answer.
-        for (const Choice& c : choices)
-            if (c.answer == ANSWER_CANCEL || c.answer == ANSWER_NO) return c.answer;
+        // Closed without a button: the box's cancelling answer (Cancel, else No).
+        for (int cancelling : {ANSWER_CANCEL, ANSWER_NO})
+            for (const Choice& c : choices)
+                if (c.answer == cancelling) return c.answer;
         return choices.front().answer;
     }
     void beep() override {
@@ -193,6 +201,16 @@ bool save_window_image(Window w, const std::string& path) {
     while (target && !target->isWindow()) target = target->parentWidget();
     if (!target) return false;
     QPixmap image = target->grab();
+    // The dialogs and message boxes shown over it, where they stand on the screen.
+    {
+        QPainter p(&image);
+        const QPoint origin = target->mapToGlobal(QPoint(0, 0));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == target || !top->isVisible() || !top->isWindow()) continue;
+            if (!(top->windowType() == Qt::Dialog || qobject_cast<QDialog*>(top))) continue;
+            p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
+        }
+    }
     return image.save(QString::fromStdString(path), "PNG");
 }
 

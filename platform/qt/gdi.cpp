@@ -677,6 +677,20 @@ void DrawContext::fill_rect(const Rect& r, const Brush& b) {
     d.note(QRect(r.left, r.top, r.width(), r.height()));
 }
 
+void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, int count) {
+    Impl& d = *impl_;
+    if (!d.drawable() || count <= 0 || height <= 0 || !colors) return;
+    // One image row holding the colors, stretched to the height without smoothing.
+    QImage strip(count, 1, QImage::Format_RGB32);
+    auto* line = reinterpret_cast<QRgb*>(strip.scanLine(0));
+    for (int i = 0; i < count; ++i) line[i] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
+    d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    d.painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    QRect target(x, top, count, height);
+    d.painter->drawImage(target, strip);
+    d.note(target);
+}
+
 void DrawContext::frame_rect(const Rect& r, const Brush& b) {
     if (r.empty() || b.hollow()) return;
     fill_rect({r.left, r.top, r.right, r.top + 1}, b);

@@ -229,6 +229,10 @@ class DrawContext {
     void polygon(const std::vector<Point>& points);
     // Used by: the layer's background erasing; the alignment runs, the schematic's fills.
     void fill_rect(const Rect& r, const Brush& b);
+    // Fills count pixel columns from x, each from top for height pixels with its own color
+    // (colors[i] for column x + i), in one call.
+    // Used by: the shaded fills of the schematic's bars and of the alignment's rows.
+    void fill_columns(int x, int top, int height, const Rgb* colors, int count);
     // Used by: the schematic window's one-pixel bar frames.
     void frame_rect(const Rect& r, const Brush& b);
     // Used by: the schematic window's zoom buttons, which flash when clicked.

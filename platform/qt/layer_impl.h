@@ -130,6 +130,10 @@ struct QtHandlerScope {
 void begin_drawing(WindowRecord& r);
 void end_drawing(WindowRecord& r, const QRegion& changed);
 
+// Runs the modal hook (set_modal_hook) for a dialog or message box just shown; true when
+// it is to be cancelled.
+bool run_modal_hook();
+
 // Creating windows: the record with its widgets, then the creation messages (false when
 // WM_CREATE refused the window, which is then gone).
 WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsigned style,

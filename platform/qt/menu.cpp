@@ -300,6 +300,61 @@ bool choose_menu_item(Window w, int id) {
     return post_message(w, WM_COMMAND, make_wparam(id, 0), 0);
 }
 
+namespace {
+
+// A menu text as a user reads it: no '&' marks ("&&" is one '&'), no shortcut after a tab,
+// no blanks at either end, in lower case.
+std::string reading(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') out += '&', ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    std::size_t b = out.find_first_not_of(' '), e = out.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : lower(out.substr(b, e - b + 1));
+}
+
+// A window list entry "&N title" read as its title.
+std::string window_list_title(const std::string& text) {
+    std::string r = reading(text);
+    std::size_t i = 0;
+    while (i < r.size() && std::isdigit(static_cast<unsigned char>(r[i]))) ++i;
+    return i > 0 && i < r.size() && r[i] == ' ' ? r.substr(i + 1) : r;
+}
+
+}  // namespace
+
+MenuItemFound find_menu_item(Window w, const std::string& path) {
+    MenuItemFound found;
+    std::size_t sep = path.find('>');
+    if (sep == std::string::npos) return found;
+    const std::string popup_title = reading(path.substr(0, sep));
+    const std::string item_text = reading(path.substr(sep + 1));
+    MenuRecord* bar = find_menu(get_menu(w));
+    if (!bar) return found;
+    for (Menu pm : std::vector<Menu>(bar->popups)) {
+        MenuRecord* p = find_menu(pm);
+        if (!p || !p->qmenu || reading(detail::ustr(p->qmenu->title())) != popup_title) continue;
+        popup_about_to_show(pm);
+        p = find_menu(pm);
+        if (!p || !p->qmenu) return found;
+        for (QAction* a : p->qmenu->actions()) {
+            if (!is_item(a)) continue;
+            std::string text = detail::ustr(a->text());
+            bool listed = a->property("kudra_window_list").toBool();
+            if ((listed ? window_list_title(text) : reading(text)) != item_text) continue;
+            found.id = a->property("kudra_id").toInt();
+            found.enabled = a->isEnabled();
+            return found;
+        }
+        return found;
+    }
+    return found;
+}
+
 Accel load_accelerators(const std::string& name) {
     auto it = g_accel_templates.find(lower(name));
     if (it == g_accel_templates.end()) return Accel::none;

@@ -106,6 +106,19 @@ bool open_menu_popup(Window w, int position);
 // Used by: the start-up tests (tests/ui/startup_test) only.
 bool choose_menu_item(Window w, int id);
 
+// An item of a window's menu bar named as a user reads it: "Popup>Item", the popup's
+// title and the item's text without the mnemonic marks '&', without the shortcut after a
+// tab and without surrounding blanks, compared without regard to case ("Shade>By
+// Pair-score", "File>Open...").  An entry of a window list goes by its window's title
+// ("Window>Alignment").  The popup is made ready first as if it opened (WM_INITMENUPOPUP),
+// so that the enabling rules and the window list are those of this moment.
+struct MenuItemFound {
+    int id = 0;  // 0: no such item
+    bool enabled = false;
+};
+// Used by: start-up's --command (ui/startup).
+MenuItemFound find_menu_item(Window w, const std::string& path);
+
 // Used by: WINMAIN's message loop (ui/startup).
 Accel load_accelerators(const std::string& name);
 // true when msg (WM_KEYDOWN, WM_SYSKEYDOWN or WM_CHAR) matched an entry of the table and

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -45,6 +46,7 @@ protected:
 TEST_F(SearchCliTest, JsonGivesTheSearchedRangesAndEveryFieldOfTheBlocks) {
     const auto j = search(three);
     EXPECT_EQ(j["result"], 1);
+    EXPECT_EQ(j["complete"], true);
     EXPECT_GT(j["srch_N"].get<double>(), 0.0);
     EXPECT_EQ(j["searched"], nlohmann::json::parse(R"([
         {"row": 1, "seq_id": 2, "start": 0, "end": 17},
@@ -173,42 +175,86 @@ TEST_F(SearchCliTest, SearchesThatFindNothingFailOrCannotStart) {
 // that runs for many seconds: every copy can join a set at either of the repeat's two
 // diagonals, so the consistent sets number about 2^29.  The interrupt comes well after the
 // search has started.
+TEST_F(SearchCliTest, ASearchBeyondTheBudgetFinishesAndSaysItIsIncomplete) {
+    // Thirty random DNA sequences at the nucleic matrix's default threshold: nearly every
+    // diagonal holds a segment pair, and no search could list every maximal set.
+    const std::string dna = dir.file("thirty.dna");
+    {
+        std::mt19937 rng(11);
+        std::string text;
+        for (int k = 0; k < 30; ++k) {
+            text += ">d" + std::to_string(k) + "\n";
+            for (int i = 0; i < 80; ++i) text += "ACGT"[rng() % 4];
+            text += "\n";
+        }
+        test::write_file(dna, text);
+    }
+    const std::string scores = "--scores " + std::string(KUDRA_SOURCE_DATA) + "/dna.scr ";
+    CliRun r = cli(scores + "search " + dna + " --min 2 --json");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["result"], 1);
+    EXPECT_EQ(j["complete"], false);
+    EXPECT_FALSE(j["blocks"].empty());
+    EXPECT_NE(r.err.find("had more candidate sets than the search lists in full"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    // The same as a table, and quiet when asked to be.
+    CliRun table = cli(scores + "search " + dna + " --min 2");
+    EXPECT_EQ(table.rc, 0);
+    EXPECT_EQ(table.err, r.err);
+    EXPECT_NE(table.out.find(" keep   m   len    MP-score"), std::string::npos);
+    EXPECT_EQ(cli("--quiet " + scores + "search " + dna + " --min 2").err, "");
+}
+
 TEST_F(SearchCliTest, AnInterruptCancelsTheSearch) {
+    // Thirty sequences of 8000 residues: the pairwise comparisons alone take a while, and
+    // the progress bar on the terminal says when they have begun.
     const std::string family = dir.file("thirty.pep");
     {
         std::mt19937 rng(5);
         const std::string letters = "ARNDCQEGHILKMFPSTWYV";
         std::uniform_int_distribution<int> letter(0, 19);
-        std::uniform_real_distribution<double> change(0.0, 1.0);
-        std::string ancestor;
-        for (int i = 0; i < 1000; ++i) ancestor += letters[letter(rng)];
-        ancestor.replace(600, 40, ancestor.substr(100, 40));
         std::string text;
         for (int k = 0; k < 30; ++k) {
-            std::string copy = ancestor;
-            for (char& c : copy)
-                if (change(rng) < 0.15) c = letters[letter(rng)];
-            text += ">s" + std::to_string(k) + "\n" + copy + "\n";
+            text += ">s" + std::to_string(k) + "\n";
+            for (int i = 0; i < 8000; ++i) text += letters[letter(rng)];
+            text += "\n";
         }
         test::write_file(family, text);
     }
-    const std::string err_path = dir.file("interrupted.txt");
     const std::string profile = dir.file("KUDRA.INI");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char* argv[] = {KUDRA_CLI, "--profile", profile.c_str(), "search", family.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, KUDRA_CLI, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    kill(pid, SIGINT);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(KUDRA_CLI, KUDRA_CLI, "--profile", profile.c_str(), "search", family.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // What the terminal shows, read until the search has begun, then until the end.
+    std::string shown;
+    bool interrupted = false;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buf, sizeof buf);
+        if (n <= 0) break;  // EIO once the program has ended
+        shown.append(buf, static_cast<std::size_t>(n));
+        if (!interrupted && shown.find("performing pairwise comparisons...") != std::string::npos) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(terminal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(interrupted) << shown;
     ASSERT_TRUE(WIFEXITED(status)) << "the interrupt is handled, not fatal";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(test::read_file(err_path), " Search canceled\n");
+    EXPECT_NE(shown.find(" Search canceled"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("No blocks found"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -460,6 +460,69 @@ TEST_F(FormattedTest, MeanScoresAreClampedToSignedBytes) {
     EXPECT_EQ(format(1, 0, 1, ALN_SHADE_MEAN).values, (std::vector<int>{-127, 5}));
 }
 
+// The mean over pairs, summed by code, equals the literal sum over every pair of rows.
+TEST_F(AlnTest, MeanScoresEqualTheSumOverEveryPair) {
+    std::mt19937 rng(7);
+    std::string letters = test::kTestAlphabet;
+    for (int r = 0; r < 30; ++r) {
+        std::string text;
+        int length = 20 + static_cast<int>(rng() % 20);
+        // Few letters, so that codes repeat within a column.
+        for (int i = 0; i < length; ++i) text += letters[rng() % (r % 2 ? 3 : 20)];
+        ASSERT_NE(add_row(text), 0);
+    }
+    const int n = ALN_COLUMNS();
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 30; ++r) rows.push_back(row_text(r));
+    std::vector<std::int8_t> means(static_cast<std::size_t>(n));
+    ASSERT_EQ(aln_column_means(0, n - 1, means.data()), 1);
+    for (int c = 0; c < n; ++c) {
+        std::vector<int> codes;
+        for (const std::string& row : rows)
+            if (row[static_cast<std::size_t>(c)] != '-')
+                codes.push_back(static_cast<int>(letters.find(static_cast<char>(
+                                    std::toupper(row[static_cast<std::size_t>(c)])))) +
+                                1);
+        int expected = NLOSCR;
+        if (codes.size() >= 2) {
+            int sum = 0, pairs = 0;
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                for (std::size_t j = i + 1; j < codes.size(); ++j) {
+                    sum += test::test_score(codes[i], codes[j]);
+                    ++pairs;
+                }
+            expected = std::clamp(sum / pairs, -127, 127);
+        }
+        EXPECT_EQ(means[static_cast<std::size_t>(c)], expected) << "column " << c;
+    }
+}
+
+// The column means computed once give every row what the per-row computation gives.
+TEST_F(FormattedTest, ColumnMeansComputedOnceGiveTheSameValues) {
+    const int n = ALN_COLUMNS();
+    for (auto [first, last] : {std::pair{0, n - 1}, std::pair{2, 4}, std::pair{-3, 99}}) {
+        std::int8_t means[64];
+        ASSERT_EQ(aln_column_means(first, last, means), 1);
+        int from = std::max(0, std::min(first, n - 1));
+        int to = std::max(from, std::min(last, n - 1));
+        for (int row = 1; row <= 3; ++row) {
+            char a[64], b[64];
+            std::int8_t va[64], vb[64];
+            ASSERT_EQ(ALN_FORMATTEDSEQ(row, first, last, a, va, ALN_SHADE_MEAN, '-'), 1);
+            ASSERT_EQ(ALN_FORMATTEDSEQ(row, first, last, b, vb, ALN_SHADE_MEAN, '-', means), 1);
+            for (int i = 0; i <= to - from; ++i) {
+                EXPECT_EQ(a[i], b[i]);
+                EXPECT_EQ(va[i], vb[i]) << "row " << row << " column " << from + i;
+            }
+        }
+    }
+    std::int8_t untouched[4] = {9, 9, 9, 9};
+    EXPECT_EQ(aln_column_means(3, 2, untouched), 0);
+    EXPECT_EQ(aln_column_means(-2, -1, untouched), 0);
+    EXPECT_EQ(aln_column_means(0, 1, nullptr), 0);
+    EXPECT_EQ(untouched[0], 9);
+}
+
 TEST_F(FormattedTest, ACellShownAsTheGapCharacterCountsAsAGap) {
     // Row 1's unlinked E shows as 'e', the gap character given.
     EXPECT_EQ(format(1, 3, 3, ALN_SHADE_LINKS, 'e').values, (std::vector<int>{NLOSCR}));

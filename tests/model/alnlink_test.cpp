@@ -146,6 +146,24 @@ TEST_F(AlnLinkTest, LinkPushesTheOtherRowRightAndLinksThePair) {
     EXPECT_EQ(end, 1);
 }
 
+// The model's interface gives the same link words as the grid holds, and 0 past the grid.
+TEST_F(AlnLinkTest, LinkWordsThroughTheInterface) {
+    lay_out({"AVDEF", "GHIKL"});
+    ALN_SETRANGE(1, 2, 3);
+    ALN_SETRANGE(2, 0, 1);
+    ASSERT_EQ(ALN_LINK(), 1);
+    EXPECT_EQ(aln_row_slot(1), aln_slot_of_row(1));
+    EXPECT_EQ(aln_row_slot(3), -1);
+    std::uint32_t words[9];
+    std::fill(std::begin(words), std::end(words), 0xDEADu);
+    ASSERT_EQ(aln_link_words(2, 0, 9, words), 1);
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(words[c], c < 7 ? link_word(2, c) : 0u) << c;
+    EXPECT_EQ(words[2], slot_bit(1));
+    EXPECT_EQ(aln_link_words(3, 0, 1, words), 0);   // an empty row
+    EXPECT_EQ(aln_link_words(1, -1, 1, words), 0);  // before the grid
+    EXPECT_EQ(aln_link_words(1, 0, 1, nullptr), 0);
+}
+
 struct LinkCase {
     const char* name;
     std::vector<std::string> rows;

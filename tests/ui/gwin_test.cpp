@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "model/seq.h"
+#include "resources/ids.h"
+#include "tests/ui/views_fixture.h"
 #include "ui/gwin.h"
+#include "ui/startup.h"
 
 namespace kudra::test {
 namespace {
@@ -151,6 +155,161 @@ TEST(GwinGeometryTest, NameRowsAndZoomButtons) {
     // t = 16 - 8 - 1, l = 44 - 16 - 8 - 1, l2 = l + 16 + 16.
     EXPECT_EQ(z.zoom_out, (Rect{19, 7, 37, 27}));
     EXPECT_EQ(z.zoom_in, (Rect{51, 7, 69, 27}));
+}
+
+// ---- the window, offscreen ----------------------------------------------------------------
+
+const char* kFour =
+    ">one\nACDEFGHIKLMNPQRSTVWYACDEFGHIKL\n>two\nACDEFGHIKLMNPQRSTVWY\n"
+    ">three\nWYVTSRQPNMLKIHGFEDCA\n>four\nMNPQRSTVWY\n";
+
+class SchematicViewTest : public ViewsTest {
+  protected:
+    static const GwinState& d() { return gwin_state(); }
+    // The client point of the drawing pane on row r's line at column boundary k.
+    static Point at(int row, int k) {
+        return {XCHAR - d().hpos + gwin_column_x(d().wd, k, ALN_COLUMNS()),
+                row * d().m.P - d().vpos};
+    }
+    // The bar's frame lines above and below row r's line at x, as [top, bottom].
+    static std::pair<int, int> bar_extent(int row, int x) {
+        const Rgb black = rgb(0, 0, 0);
+        int y = row * d().m.P - d().vpos;
+        int top = y, bottom = y;
+        while (top > y - d().m.P / 2 && pixel(d().data, x, top) != black) --top;
+        while (bottom < y + d().m.P / 2 && pixel(d().data, x, bottom) != black) ++bottom;
+        return {top, bottom};
+    }
+};
+
+TEST_F(SchematicViewTest, LinkedStretchesAreThickBarsAndUnlinkedOnesThin) {
+    open(kFour);
+    for (int row : {1, 2}) ALN_SETRANGE(row, 5, 10);
+    ASSERT_EQ(ALN_LINK(), 1);
+    CMD_DESELALLSEQ();
+    DRAWINGCHANGED();
+    settle();
+    const int thick = gwin_thick(YCHAR), thin = gwin_thin(YCHAR);
+    auto height = [&](int row, int k) {
+        Point p = at(row, k);
+        auto [top, bottom] = bar_extent(row, p.x + 1);
+        return bottom - top + 1;
+    };
+    // Row 1: thin, thick over the five linked residues, thin again; row 3 thin throughout.
+    EXPECT_EQ(height(1, 2), thin);
+    EXPECT_EQ(height(1, 7), thick);
+    EXPECT_EQ(height(1, 15), thin);
+    EXPECT_EQ(height(2, 7), thick);
+    EXPECT_EQ(height(3, 7), thin);
+    // Row 4 is ten residues long: no bar past its end.
+    Point past = at(4, 15);
+    EXPECT_EQ(pixel(d().data, past.x, past.y), rgb(255, 255, 255));
+    EXPECT_EQ(image(d().data), repainted(d().data));
+}
+
+TEST_F(SchematicViewTest, RubberRectangleSelectsInBothWindowsAndARibbonJoinsTheRows) {
+    open(kFour);
+    activate(d().window);
+    Point from = at(1, 4), to = at(2, 9);
+    from.y -= 3;
+    to.y += 3;
+    drag(d().data, from, to);
+    int n = ALN_COLUMNS();
+    ColumnBox box = gwin_rubber_columns(d().m.P, d().hpos, d().vpos, d().wd, n, XCHAR, from, to);
+    EXPECT_EQ(range(1), (std::pair{ALN_POSFROMCOL(1, box.c1), ALN_POSFROMCOL(1, box.c2)}));
+    EXPECT_EQ(range(2), (std::pair{ALN_POSFROMCOL(2, box.c1), ALN_POSFROMCOL(2, box.c2)}));
+    EXPECT_EQ(range(3), (std::pair{0, 0}));
+    EXPECT_GT(range(1).second, range(1).first);
+    // The alignment window shows it at once.
+    EXPECT_TRUE(swin_state().highlight);
+    settle();
+    EXPECT_EQ(image(swin_state().data), repainted(swin_state().data));
+    // The ribbon covers the space between the two rows' lines.
+    Point mid = at(1, (box.c1 + box.c2) / 2);
+    mid.y += d().m.P / 2 + 1;
+    EXPECT_NE(pixel(d().data, mid.x, mid.y), rgb(255, 255, 255));
+    EXPECT_EQ(image(d().data), repainted(d().data));
+    // A click clears the selection; Shift keeps it.
+    mouse(d().data, WM_LBUTTONDOWN, mid, MK_LBUTTON | MK_SHIFT);
+    mouse(d().data, WM_LBUTTONUP, mid, MK_SHIFT);
+    EXPECT_GT(range(1).second, range(1).first);
+    mouse(d().data, WM_LBUTTONDOWN, mid, MK_LBUTTON);
+    mouse(d().data, WM_LBUTTONUP, mid);
+    EXPECT_EQ(range(1), (std::pair{0, 0}));
+    EXPECT_FALSE(d().highlight);
+}
+
+TEST_F(SchematicViewTest, ZoomButtonsWidenTheDrawingAndTheCornerElsewhereDoesNothing) {
+    open(kFour);
+    int wd = d().wd;
+    Point elsewhere{d().zoom.zoom_in.right + 2, d().zoom.zoom_in.top + 1};
+    mouse(d().window, WM_LBUTTONDOWN, elsewhere, MK_LBUTTON);
+    EXPECT_DOUBLE_EQ(FSCALE, 1.0);
+    Rect in = d().zoom.zoom_in;
+    mouse(d().window, WM_LBUTTONDOWN, {in.left + 2, in.top + 2}, MK_LBUTTON);
+    EXPECT_DOUBLE_EQ(FSCALE, 1.2);
+    EXPECT_GT(d().wd, wd);
+    EXPECT_EQ(d().hmax, gwin_hmax(d().pane_w, FSCALE));
+    EXPECT_GT(d().hmax, 0);
+    // The button flashed and is back as it was.
+    settle();
+    EXPECT_EQ(image(d().window), repainted(d().window));
+    send_message(d().data, WM_HSCROLL, scroll_wparam(SB_PAGEDOWN, 0));
+    EXPECT_EQ(d().hpos, std::min(8 * XCHAR, d().hmax));
+    settle();
+    EXPECT_EQ(image(d().data), repainted(d().data));
+    EXPECT_EQ(image(d().ruler), repainted(d().ruler));
+    Rect out = d().zoom.zoom_out;
+    for (int i = 0; i < 6; ++i) mouse(d().window, WM_LBUTTONDOWN, {out.left + 2, out.top + 2}, MK_LBUTTON);
+    EXPECT_NEAR(FSCALE, 0.2, 1e-9);
+    EXPECT_LT(d().wd, d().pane_w);
+    EXPECT_EQ(d().hpos, 0);
+}
+
+TEST_F(SchematicViewTest, DraggingANameMovesTheRow) {
+    open(kFour);
+    ObjId first = ALN_SEQID(1), second = ALN_SEQID(2);
+    Point p{3 * XCHAR, d().m.P - d().vpos};
+    drag(d().names, p, {p.x, p.y + d().m.P});
+    EXPECT_EQ(ALN_SEQID(1), second);
+    EXPECT_EQ(ALN_SEQID(2), first);
+    EXPECT_EQ(ALN_GETSELECT(), 2);
+    EXPECT_EQ(swin_state().marked_row, 2);
+    std::string why;
+    EXPECT_TRUE(aln_check_invariants(&why)) << why;
+}
+
+// A window narrower than its margins still draws and selects without dividing by zero.
+TEST_F(SchematicViewTest, NarrowWindowKeepsADrawingWidthOfOne) {
+    open(kFour);
+    move_window(d().window, 0, 0, d().m.N + 3 * XCHAR, 10 * YCHAR);
+    settle();
+    EXPECT_GE(d().wd, 1);
+    drag(d().data, {0, 5}, {3, d().m.P * 2});
+    settle();
+    std::string why;
+    EXPECT_TRUE(aln_check_invariants(&why)) << why;
+}
+
+TEST_F(SchematicViewTest, PrintedRulerAndSchematicDrawOnAnyContext) {
+    open(kFour);
+    WindowContext dc(d().data);
+    dc.set_origin({XCHAR, 0});
+    EXPECT_EQ(GWIN_DRAWSCHEMATIC(dc, 1, 30, 200, d().m.P, YCHAR), 1);
+    dc.set_origin({XCHAR, d().m.P * 6});
+    GWIN_DRAWRULER(dc, 200, XCHAR, YCHAR, 6, 3, 2);
+    GWIN_DRAWRULER(dc, 0, XCHAR, YCHAR, 6, 3, 2);  // nothing, no division
+    // The base line runs under the labels.
+    EXPECT_EQ(dc.pixel(50, 0), rgb(0, 0, 0));
+}
+
+TEST_F(SchematicViewTest, EmptyAlignmentDrawsNothing) {
+    ASSERT_EQ(start(), 1);
+    settle();
+    WindowContext dc(d().data);
+    EXPECT_EQ(GWIN_DRAWSCHEMATIC(dc, 1, 30, 200, d().m.P, YCHAR), 0);
+    EXPECT_FALSE(d().highlight);
+    EXPECT_EQ(gwin_ruler_marks(0, d().wd, XCHAR).back().s <= 111, true);
 }
 
 }  // namespace

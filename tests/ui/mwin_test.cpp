@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "files/filecmds.h"
 #include "model/aln.h"
 #include "model/seq.h"
 #include "platform/qt/gdi.h"
@@ -13,6 +12,7 @@
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
 #include "tests/ui/gui_fixture.h"
+#include "ui/filecmds.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 

@@ -8,13 +8,14 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "files/filecmds.h"
 #include "model/aln.h"
 #include "platform/qt/display.h"
 #include "platform/qt/menu.h"
 #include "platform/services/profile.h"
 #include "resources/ids.h"
 #include "tests/ui/gui_fixture.h"
+#include "ui/cwin.h"
+#include "ui/filecmds.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 
@@ -180,6 +181,66 @@ TEST_F(StartupTest, CancelOnExitKeepsTheProgramRunning) {
     EXPECT_EQ(ALN_SEQUENCES(), 6);
     Msg msg;
     EXPECT_FALSE(peek_message(msg, Window::none, WM_QUIT, WM_QUIT, false));
+}
+
+// --command: menu items named as a user reads them, chosen in order in the menu bar in
+// force; an unknown item is a usage error, a grayed one a failure, and the rest is left.
+TEST_F(StartupTest, CommandsChooseMenuItemsInOrder) {
+    ASSERT_EQ(start(example_path()), 1);
+    EXPECT_EQ(find_menu_item(HAPPWND, " window > TILE ").id, IDM_TILE);
+    EXPECT_EQ(find_menu_item(HAPPWND, "Shade>By Pair-score").id, IDM_SHADE_PAIR);
+    EXPECT_EQ(find_menu_item(HAPPWND, "Alignment>Compress").id, IDM_COMPRESS);  // "Compress \t^C"
+    EXPECT_EQ(find_menu_item(HAPPWND, "&Window>&Cascade").id, IDM_CASCADE);
+    EXPECT_EQ(find_menu_item(HAPPWND, "Window").id, 0);
+    EXPECT_EQ(find_menu_item(HAPPWND, "Windows>Tile").id, 0);
+
+    set_startup_commands({"Shade>By Mean-score", "Window>Color map"});
+    EXPECT_EQ(run_startup_commands(), 0);
+    EXPECT_EQ(CWIN_GETCOLOROPT(), 2);
+    EXPECT_EQ(lparam_window(send_message(HCLIENTWND, WM_MDIGETACTIVE)), HCLRWND);
+    EXPECT_FALSE(is_iconic(HCLRWND));
+    // The color map window has put the menu without Shade in force.
+    set_startup_commands({"Window>Schematic", "Shade>By Links", "Shade>No such", "Shade>None"});
+    EXPECT_EQ(run_startup_commands(), 2);
+    EXPECT_EQ(CWIN_GETCOLOROPT(), 3);
+    // Link needs two rows with selected ranges: grayed.
+    set_startup_commands({"Alignment>Link", "Shade>None"});
+    EXPECT_EQ(run_startup_commands(), 1);
+    EXPECT_EQ(CWIN_GETCOLOROPT(), 3);
+    set_startup_commands({});
+}
+
+// With a screenshot, a message box that a command opens is drawn into the image and closed
+// with its cancelling answer; the image is not taken again afterwards.
+int g_box_answer = 0;
+bool g_image_when_answered = false;
+std::string g_shot;
+int ask_something(Window) {
+    g_box_answer = show_alert(BOX_YESNOCANCEL | BOX_ICONQUESTION, "KUDRA", "Really?");
+    g_image_when_answered = !QImage(QString::fromStdString(g_shot)).isNull();
+    return 1;
+}
+
+TEST_F(StartupTest, ScreenshotTakesTheDialogACommandOpensAndCancelsIt) {
+    ASSERT_EQ(start(example_path()), 1);
+    set_alert_sink(&message_box_alert_sink());
+    g_shot = dir.file("box.png");
+    set_screenshot_path(g_shot);
+    mwin_set_command(IDM_ABOUT, ask_something);
+    set_startup_commands({"File>About KUDRA..."});
+    EXPECT_EQ(run_startup_commands(), 0);
+    mwin_set_command(IDM_ABOUT, nullptr);
+    set_alert_sink(&alerts());
+    set_screenshot_path("");
+    set_startup_commands({});
+    EXPECT_EQ(g_box_answer, ANSWER_CANCEL);
+    EXPECT_TRUE(g_image_when_answered);
+    QImage image(QString::fromStdString(g_shot));
+    ASSERT_FALSE(image.isNull());
+    // The box stands over the frame: the picture is not the frame alone.
+    std::string plain = dir.file("plain.png");
+    ASSERT_TRUE(save_window_image(HAPPWND, plain));
+    EXPECT_NE(image, QImage(QString::fromStdString(plain)));
 }
 
 TEST_F(StartupTest, SetupFailureShowsTheBoxAndEndsWithOne) {

@@ -456,6 +456,17 @@ TEST_F(AlignmentViewTest, ScrollingShowsWhatAFullRepaintShows) {
     }
     EXPECT_EQ(s().hpos, 0);
     EXPECT_EQ(s().vpos, 3);
+    // The keys scroll as the bars do.
+    send_message(s().data, WM_KEYDOWN, VK_NEXT);
+    EXPECT_EQ(s().vpos, 6);
+    send_message(s().data, WM_KEYDOWN, VK_RIGHT);
+    EXPECT_EQ(s().hpos, 1);
+    send_message(s().data, WM_KEYDOWN, VK_END);
+    EXPECT_EQ(s().hpos, s().hmax);
+    send_message(s().data, WM_KEYDOWN, VK_HOME);
+    EXPECT_EQ(s().hpos, 0);
+    settle();
+    EXPECT_EQ(image(s().data), repainted(s().data));
 }
 
 TEST_F(AlignmentViewTest, EmptyAlignmentHasFixedScrollBars) {

@@ -1,10 +1,10 @@
 // Window utilities and the message boxes of the file commands.
 #include <gtest/gtest.h>
 
-#include "files/filecmds.h"
 #include "platform/qt/display.h"
 #include "platform/qt/gdi.h"
 #include "tests/ui/gui_fixture.h"
+#include "ui/filecmds.h"
 #include "ui/usr.h"
 #include "ui/util.h"
 

@@ -149,6 +149,25 @@ TEST_F(LayerTest, PaintDrawsIntoTheBackingImageClippedToTheInvalidRegion) {
     EXPECT_EQ(dc.pixel(60, 3), rgb(0, 0, 255));
 }
 
+TEST_F(LayerTest, ColumnFillsTakeOneColorPerPixelColumn) {
+    Window w = top();
+    paint_pending();
+    WindowContext dc(w);
+    dc.set_origin({10, 20});
+    const Rgb colors[4] = {rgb(1, 2, 3), rgb(200, 0, 0), rgb(200, 0, 0), rgb(0, 0, 90)};
+    dc.fill_columns(5, 2, 3, colors, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dc.pixel(5 + i, 2), colors[i]);
+        EXPECT_EQ(dc.pixel(5 + i, 4), colors[i]);
+        EXPECT_EQ(dc.pixel(5 + i, 5), rgb(0, 0, 255)) << "below the fill";
+    }
+    EXPECT_EQ(dc.pixel(4, 3), rgb(0, 0, 255)) << "left of the fill";
+    EXPECT_EQ(dc.pixel(9, 3), rgb(0, 0, 255)) << "right of the fill";
+    dc.fill_columns(0, 0, 0, colors, 4);  // nothing
+    dc.fill_columns(0, 0, 5, colors, 0);
+    EXPECT_EQ(dc.pixel(0, 0), rgb(0, 0, 255));
+}
+
 TEST_F(LayerTest, InvertingAndXorDrawingTwiceRestores) {
     Window w = top();
     paint_pending();

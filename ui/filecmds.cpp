@@ -1,5 +1,5 @@
 // The workspace's file name state, clearing the workspace and the Exit check.
-#include "files/filecmds.h"
+#include "ui/filecmds.h"
 
 #include "model/aln.h"
 #include "platform/services/alert.h"
