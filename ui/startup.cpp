@@ -22,6 +22,7 @@
 #include "platform/services/profile.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
+#include "search/alncmds.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/filecmds.h"
@@ -74,6 +75,10 @@ void install_file_read_hooks() {
     hooks.color_map_read = [] {
         cwin_refresh();
         frame_refresh_views();
+    };
+    hooks.import_report = [](const std::string& text) {
+        platform::message_beep();
+        platform::message_box(HAPPWND, text, SZAPPNAME, platform::BOX_OK | platform::BOX_ICONEXCLAMATION);
     };
     set_file_read_hooks(std::move(hooks));
 }
@@ -200,6 +205,7 @@ namespace {
 
 // The window modules' shutdown and the display's release, which come after the registry's.
 void shutdown_windows() {
+    ALNCMDS_SHUTDOWN();
     BWIN_SHUTDOWN();
     BEDIT_SHUTDOWN();
     GWIN_SHUTDOWN();
@@ -224,6 +230,7 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!CWIN_SETUP(instance, previous)) return 0;
     if (!BEDIT_SETUP(instance, previous)) return 0;
     if (!BWIN_SETUP(instance, previous)) return 0;
+    if (!ALNCMDS_SETUP(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);

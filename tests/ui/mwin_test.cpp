@@ -326,8 +326,8 @@ Msg key(unsigned message, int code, unsigned keys = 0) {
 }
 
 TEST_F(FrameTest, AcceleratorsFollowTheItemsState) {
-    install_operations();
     start_with(kThree);
+    install_operations();  // over the alignment commands start-up installs
     Window doc = make_document("Doc");
     send_message(HCLIENTWND, WM_MDIACTIVATE, static_cast<std::uintptr_t>(doc));
     Accel table = load_accelerators("KUDRA");
