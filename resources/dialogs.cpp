@@ -83,7 +83,7 @@ DialogTemplate search_results() {
         {"static",  " keep   m   len    MP-score", IDC_RESULTS_HEADER,     8,   6, 140,  10, kLabel},
         {"listbox", "",                            IDC_RESULTS_LIST,       8,  16, 140, 118, kList},
         {"button",  "View / Edit",                 IDC_RESULTS_VIEW,     156,  16,  66,  14, kButton},
-        {"button",  "Keep",                        IDC_RESULTS_KEEP,     156,  34,  66,  14, kButton},
+        {"button",  "Keep",                        IDC_RESULTS_KEEP,     156,  34,  66,  14, kDefault},
         {"button",  "Link",                        IDC_RESULTS_LINK,     156,  52,  66,  14, kButton},
         {"button",  "Unlink",                      IDC_RESULTS_UNLINK,   156,  70,  66,  14, kButton},
         {"button",  "Auto-keep",                   IDC_RESULTS_AUTOKEEP, 156,  90,  66,  12, kCheck},

@@ -462,11 +462,16 @@ std::vector<ObjId> bwin_sorted_blocks(const BlockSortSettings& s) {
     };
     std::vector<Entry> entries;
     // Ids are handed out from 1 upward: the walk ends when every block has been found.
-    const std::size_t count = static_cast<std::size_t>(std::max(0, BLK_FILLLIST(0)));
-    entries.reserve(count);
-    for (int id = 1; id <= 0x7FFF && entries.size() < count; ++id)
-        if (blk_is_block(static_cast<ObjId>(id)))
+    // The candidates of the search results are not the list's until the results hand
+    // them over (kept, when the results close).
+    const int count = std::max(0, BLK_FILLLIST(0));
+    int found = 0;
+    for (int id = 1; id <= 0x7FFF && found < count; ++id) {
+        if (!blk_is_block(static_cast<ObjId>(id))) continue;
+        ++found;
+        if (!results_holds(static_cast<ObjId>(id)))
             entries.push_back({static_cast<ObjId>(id), sort_value(s.key, static_cast<ObjId>(id))});
+    }
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         int c = directed(s, compare_values(s.key, a.value, b.value));
         return c != 0 ? c < 0 : a.id > b.id;

@@ -20,6 +20,8 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "search/rsltdlg.h"
+#include "search/tbarwin.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
 #include "search/alncmds.h"
@@ -231,6 +233,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!BEDIT_SETUP(instance, previous)) return 0;
     if (!BWIN_SETUP(instance, previous)) return 0;
     if (!ALNCMDS_SETUP(instance, previous)) return 0;
+    if (!RESULTS_SETUP(instance, previous)) return 0;
+    if (!tbar_window_setup(instance, previous)) return 0;
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -251,6 +255,9 @@ void SHUTDOWNAPPLICATION() {
     char value[16];
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
+    // The results hold block ids: they let them go while the blocks still exist.
+    RESULTS_SHUTDOWN();
+    tbar_window_shutdown();
     core_shutdown(shutdown_windows, CLR_SHUTDOWN);
 }
 
@@ -274,6 +281,9 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
     }
     Msg msg;
     while (get_message(msg)) {
+        // The modeless results dialog takes its own keys first (moving through the list,
+        // Tab between the buttons, Enter and Esc).
+        if (is_window_visible(HRESULTS) && is_dialog_message(HRESULTS, msg)) continue;
         if (translate_mdi_sys_accel(HCLIENTWND, msg)) continue;
         if (translate_accelerator(HAPPWND, accelerators, msg)) continue;
         translate_message(msg);
