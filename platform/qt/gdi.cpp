@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cctype>
 #include <map>
@@ -680,14 +681,16 @@ void DrawContext::fill_rect(const Rect& r, const Brush& b) {
 void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, int count) {
     Impl& d = *impl_;
     if (!d.drawable() || count <= 0 || height <= 0 || !colors) return;
-    // One image row holding the colors, stretched to the height without smoothing.
-    QImage strip(count, 1, QImage::Format_RGB32);
-    auto* line = reinterpret_cast<QRgb*>(strip.scanLine(0));
-    for (int i = 0; i < count; ++i) line[i] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
+    // An image of the strip, its first line the colors and the others copies of it, drawn
+    // unscaled (a plain blit; stretching one line is much slower).
+    QImage strip(count, height, QImage::Format_RGB32);
+    auto* first = reinterpret_cast<QRgb*>(strip.scanLine(0));
+    for (int i = 0; i < count; ++i) first[i] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
+    for (int line = 1; line < height; ++line)
+        std::memcpy(strip.scanLine(line), first, static_cast<std::size_t>(count) * sizeof(QRgb));
     d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    d.painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     QRect target(x, top, count, height);
-    d.painter->drawImage(target, strip);
+    d.painter->drawImage(target.topLeft(), strip);
     d.note(target);
 }
 
