@@ -28,6 +28,7 @@
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
 #include "ui/clr.h"
+#include "ui/dialog.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 #include "ui/swin.h"
@@ -617,7 +618,8 @@ long DrwNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
                 return 0;
             break;
         case WM_LBUTTONDBLCLK:
-            // The sequence information dialog opens here once it is part of the workbench.
+            // The press before it selected the row: its sequence's information.
+            CMD_SEQINFO(HAPPWND);
             return 0;
         default:
             break;

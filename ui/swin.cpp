@@ -24,6 +24,7 @@
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
 #include "ui/clr.h"
+#include "ui/dialog.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 
@@ -464,8 +465,9 @@ NamePane name_pane() {
             g.m.N - XCHAR};
 }
 
+// The press before it selected the row: its sequence's information.
 void names_double_click() {
-    // The sequence information dialog opens here once it is part of the workbench.
+    CMD_SEQINFO(HAPPWND);
 }
 
 // ---- scrolling ---------------------------------------------------------------------------------
