@@ -434,8 +434,10 @@ std::vector<ObjId> bwin_sorted_blocks(const BlockSortSettings& s) {
         SortValue value;
     };
     std::vector<Entry> entries;
+    // The candidates of the search results are not the list's until the results hand
+    // them over (kept, when the results close).
     for (int id = 1; id <= 0x7FFF; ++id)
-        if (blk_is_block(static_cast<ObjId>(id)))
+        if (blk_is_block(static_cast<ObjId>(id)) && !results_holds(static_cast<ObjId>(id)))
             entries.push_back({static_cast<ObjId>(id), sort_value(s.key, static_cast<ObjId>(id))});
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         int c = directed(s, compare_values(s.key, a.value, b.value));

@@ -18,6 +18,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cctype>
 #include <deque>
@@ -1221,6 +1222,40 @@ Rect get_update_rect(Window w) {
     return to_rect(r->invalid.boundingRect());
 }
 
+namespace {
+
+QRect scale_rect(const QRect& r, qreal dpr) {
+    return {static_cast<int>(r.x() * dpr), static_cast<int>(r.y() * dpr),
+            static_cast<int>(r.width() * dpr), static_cast<int>(r.height() * dpr)};
+}
+
+// Moves the pixels of the device rectangle c by (dx, dy) within c, in place: one memmove
+// per line, the lines taken in the order that reads each before it is overwritten.
+void move_pixels(QImage& image, const QRect& c, int dx, int dy) {
+    QRect area = c.intersected(image.rect());
+    QRect to = area.translated(dx, dy).intersected(area);
+    if (to.isEmpty()) return;
+    QRect from = to.translated(-dx, -dy);
+    if (image.depth() % 8 != 0) {
+        QImage copy = image.copy(from);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(to.topLeft(), copy);
+        return;
+    }
+    const int bytes_per_pixel = image.depth() / 8;
+    const std::size_t bytes = static_cast<std::size_t>(to.width()) * bytes_per_pixel;
+    const int lines = to.height();
+    for (int i = 0; i < lines; ++i) {
+        int line = dy > 0 ? lines - 1 - i : i;
+        uchar* dst = image.scanLine(to.top() + line) + to.left() * bytes_per_pixel;
+        const uchar* src = image.constScanLine(from.top() + line) + from.left() * bytes_per_pixel;
+        std::memmove(dst, src, bytes);
+    }
+}
+
+}  // namespace
+
 bool scroll_window(Window w, int dx, int dy, const Rect* clip) {
     WindowRecord* r = detail::record(w);
     if (!r || r->image.isNull()) return false;
@@ -1229,17 +1264,9 @@ bool scroll_window(Window w, int dx, int dy, const Rect* clip) {
     if (c.isEmpty() || (dx == 0 && dy == 0)) return true;
     // The pixels move in device pixels: a whole number of them per client pixel.
     const qreal dpr = r->image.devicePixelRatio();
-    QImage copy = r->image.copy(QRect(static_cast<int>(c.x() * dpr), static_cast<int>(c.y() * dpr),
-                                      static_cast<int>(c.width() * dpr),
-                                      static_cast<int>(c.height() * dpr)));
-    copy.setDevicePixelRatio(dpr);
     QRect moved = c.translated(dx, dy).intersected(c);
-    {
-        QPainter p(&r->image);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.setClipRect(c);
-        p.drawImage(QPointF(c.topLeft() + QPoint(dx, dy)), copy);
-    }
+    move_pixels(r->image, scale_rect(c, dpr), static_cast<int>(dx * dpr),
+                static_cast<int>(dy * dpr));
     // What was invalid moves with the pixels.
     QRegion inside = r->invalid.intersected(c);
     r->invalid = r->invalid.subtracted(c).united(inside.translated(dx, dy).intersected(c));
