@@ -185,6 +185,10 @@ int READFILE(const char* path, int merge) {
             if (!merge) clear_workspace();
             result = READFASTAFILE(path);
             rebuild_block_list();
+            if (g_hooks.import_report) {
+                const std::string report = fasta_report_text();
+                if (!report.empty()) g_hooks.import_report(report);
+            }
             break;
         case FileKind::workspace:
             clear_workspace();  // a workspace replaces the current one, also when merging

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace kudra {
 
@@ -51,6 +52,9 @@ struct FileReadHooks {
     std::function<void()> rebuild_block_list;         // the block list window
     std::function<void(const char*)> show_score_title;  // the status line's score field
     std::function<void()> color_map_read;             // a color map file was put in force
+    // What a FASTA import could not take (fasta_report_text, files/fasta.h), to be shown
+    // in one message; called only when there is something to say.
+    std::function<void(const std::string&)> import_report;
 };
 // Installs hooks; returns the previous set.
 FileReadHooks set_file_read_hooks(FileReadHooks hooks);
@@ -59,7 +63,8 @@ FileReadHooks set_file_read_hooks(FileReadHooks hooks);
 // workspace instead of replacing it):
 //   1. no row selected, wait cursor;
 //   2. the kind from the first bytes, remembered for last_file_kind();
-//   3. FASTA: the workspace cleared unless merging, READFASTAFILE, block list rebuilt;
+//   3. FASTA: the workspace cleared unless merging, READFASTAFILE, block list rebuilt,
+//      and the import's report, when it has one, handed to import_report;
 //      workspace: the workspace cleared (also when merging), READKUDRAFILE, block list
 //      rebuilt; score or color file: READKUDRAFILE, block list rebuilt;
 //      old format, unknown kind or a file that cannot be opened: NERRNO = STR_UNKNOWN_FORMAT;

@@ -40,6 +40,7 @@
 #include "model/scr.h"
 #include "model/seq.h"
 #include "platform/services/paths.h"
+#include "search/results.h"
 
 namespace kudra {
 
@@ -221,8 +222,11 @@ void write_sequence(ObjId id) {
     ASNW_INDENT(0);
 }
 
-// One block record (the answer to message 1025); nothing when its record cannot be had.
+// One block record (the answer to message 1025); nothing when its record cannot be had,
+// nor for a candidate of the search results the user has not kept (the file holds what
+// the user took: the block list's blocks and the results marked kept).
 void write_block(ObjId id) {
+    if (results_candidate(id)) return;
     BlockRecord r;
     if (!blk_get_record(id, &r)) return;
     ASNW_INDENT(0);
@@ -758,9 +762,26 @@ int SEQ_WRITEASN1() {
     return 1;
 }
 
-int BLK_WRITEASN1() {
+namespace {
+
+// The blocks a workspace file holds (every block but the unkept search candidates).
+int blocks_to_write() {
     const int cls = blk_class();
     if (cls == 0 || BLK_FILLLIST(0) == 0) return 0;
+    g_written = 0;
+    const BlkWriteProc previous = blk_set_write_proc([](ObjId id) {
+        if (!results_candidate(id)) ++g_written;
+    });
+    OBJ_SENDOBJMSG(0, cls, OBJ_MSG_WRITE, 0, 0, 0);
+    blk_set_write_proc(previous);
+    return g_written;
+}
+
+}  // namespace
+
+int BLK_WRITEASN1() {
+    const int cls = blk_class();
+    if (cls == 0 || blocks_to_write() == 0) return 0;
     ASNW_SYMBOL(kSymBlocks, " {\n");
     g_written = 0;
     const BlkWriteProc previous = blk_set_write_proc(write_block);
@@ -829,7 +850,7 @@ int WRITEFILE(const char* path) {
     ASNW_INDENT(0);
     write_header();
     if (SEQ_WRITEASN1()) ASNW_SYMBOL(-1, ",\n\n");
-    const int blocks_before = BLK_FILLLIST(0);
+    const int blocks_before = blocks_to_write();
     BLK_WRITEASN1();
     // The comma follows the blocks field whenever it was written.
     if (blocks_before > 0) ASNW_SYMBOL(-1, ",\n\n");

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/limits.h"
 #include "core/types.h"
@@ -44,6 +45,11 @@ int RESULT_COMPARE(std::uint32_t a, std::uint32_t b);
 // (BLK_DISPOSE).  Returns 0.
 int RESULT_DISPOSE(std::uint32_t entry);
 
+// The results dialog's line of an entry, under the header " keep   m   len    MP-score":
+// '+' for a kept block, the included members m', the current length and the current
+// MP-score, as " %c  %2d  %3d  %5.1f".
+std::string result_line(std::uint32_t entry);
+
 // Receives each kept block that leaves the results list (the block list's insertion).
 using KeptBlockProc = void (*)(ObjId block);
 // Installs the procedure (nullptr: none); returns the previous one.
@@ -52,14 +58,19 @@ KeptBlockProc results_set_kept_proc(KeptBlockProc proc);
 // Inserts the block into a results list as an entry with the keep flag 0 (LIST_INSERT;
 // the list's compare procedure places it).  Returns the 1-based position, which is the
 // list's count + 1 when a full bounded list turned the block away (the list has then
-// disposed of it already).  A list that holds the largest count a list can (32 767)
-// keeps the best that many as a bounded list does: the new block displaces the
+// disposed of it already).  A list that holds the largest count a list can (32 767,
+// results_capacity) keeps the best that many as a bounded list does: the new block displaces the
 // lowest-ranked entry, or is turned away itself (disposed of, position count + 1) when it
 // ranks below every entry; *full (may be null) is then set to true.  0 when the list
 // refuses the entry (not a list, frozen, out of memory: the memory report has been shown);
 // the block is then disposed of, so that no block is left that belongs to nobody.  A
 // search treats 0 as a failure.
 int result_insert(ListHandle list, ObjId block, bool* full = nullptr);
+
+// The largest count a results list holds before it keeps only the best: the most a list
+// can hold (32 767).  Tests lower it to stand for a full list (0 restores the largest).
+void results_set_capacity(int capacity);
+int results_capacity();
 
 // Whether the list can take another block only by letting one go: it holds the largest
 // count a list can, or the object registry (which holds every block) is full.
@@ -114,6 +125,16 @@ std::uint32_t results_entry(int position);
 int results_keep(int position, bool keep);
 // Lets every entry go (kept blocks to the kept-block procedure, the others disposed of).
 void results_clear();
+// Lets every entry go without touching its block: for a workspace being cleared, which
+// takes every block with it.
+void results_forget();
+
+// Whether the block is an entry of the module's results list (kept or not).  The block
+// list shows no such block: the results hand it over when they let it go.
+bool results_holds(ObjId block);
+// Whether the block is an entry of the module's results list that is not marked kept: a
+// candidate the user has not taken, which a saved workspace leaves out.
+bool results_candidate(ObjId block);
 
 // --- the search rows -----------------------------------------------------------------
 

@@ -1,13 +1,14 @@
 // kudra: the desktop workbench.
 //
-//     kudra [--command "MENU>ITEM"]... [--screenshot FILE.png] [PATH]
+//     kudra [--command "MENU>ITEM"]... [--screenshot FILE.png] [--print-pdf FILE.pdf] [PATH]
 //
 // PATH (the rest of the command line, as one path) is read at start-up.  Each --command
 // then chooses that menu item, in order ("Window>Alignment", "Shade>By Pair-score").
 // --screenshot starts up, opens PATH, chooses the commands, lays the frame out, writes an
 // image of it into FILE.png and ends (for contributors and checks); a modal dialog that a
-// command opens is drawn into the image and closed with Cancel.  The display system's own
-// options (-platform offscreen, for one) are taken first.
+// command opens is drawn into the image and closed with Cancel.  --print-pdf starts up,
+// opens PATH, prints it with the stored print options into FILE.pdf and ends.  The display
+// system's own options (-platform offscreen, for one) are taken first.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +27,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kudra: cannot open the display\n");
         return 1;
     }
-    const char* usage = "usage: kudra [--command \"MENU>ITEM\"]... [--screenshot FILE.png] [PATH]\n";
+    const char* usage =
+        "usage: kudra [--command \"MENU>ITEM\"]... [--screenshot FILE.png] [--print-pdf FILE.pdf] "
+        "[PATH]\n";
     std::vector<std::string> commands;
     int i = 1;
     for (; i < argc; ++i) {
@@ -39,6 +42,12 @@ int main(int argc, char** argv) {
                 set_screenshot_path(argv[++i]);
             else
                 commands.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--print-pdf") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s", usage);
+                return 2;
+            }
+            set_print_pdf_path(argv[++i]);
         } else if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;

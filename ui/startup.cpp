@@ -20,13 +20,18 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "search/rsltdlg.h"
+#include "search/tbarwin.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
+#include "search/alncmds.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/dialog.h"
 #include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
+#include "ui/print.h"
 #include "ui/swin.h"
 #include "ui/util.h"
 
@@ -46,6 +51,7 @@ constexpr const char* kMaximizeKey = "MAXIMIZE";
 constexpr int kSmallScreenWidth = 800;
 
 std::string g_screenshot;
+std::string g_print_pdf;
 std::vector<std::string> g_commands;
 bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
 Cursor g_saved_cursor = Cursor::arrow;
@@ -74,6 +80,10 @@ void install_file_read_hooks() {
     hooks.color_map_read = [] {
         cwin_refresh();
         frame_refresh_views();
+    };
+    hooks.import_report = [](const std::string& text) {
+        platform::message_beep();
+        platform::message_box(HAPPWND, text, SZAPPNAME, platform::BOX_OK | platform::BOX_ICONEXCLAMATION);
     };
     set_file_read_hooks(std::move(hooks));
 }
@@ -105,6 +115,10 @@ std::string startup_file_name(const std::string& path) {
 
 void set_screenshot_path(std::string path) {
     g_screenshot = std::move(path);
+}
+
+void set_print_pdf_path(std::string path) {
+    g_print_pdf = std::move(path);
 }
 
 void set_startup_commands(std::vector<std::string> commands) {
@@ -200,6 +214,7 @@ namespace {
 
 // The window modules' shutdown and the display's release, which come after the registry's.
 void shutdown_windows() {
+    ALNCMDS_SHUTDOWN();
     BWIN_SHUTDOWN();
     BEDIT_SHUTDOWN();
     GWIN_SHUTDOWN();
@@ -224,6 +239,11 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!CWIN_SETUP(instance, previous)) return 0;
     if (!BEDIT_SETUP(instance, previous)) return 0;
     if (!BWIN_SETUP(instance, previous)) return 0;
+    if (!ALNCMDS_SETUP(instance, previous)) return 0;
+    if (!RESULTS_SETUP(instance, previous)) return 0;
+    if (!tbar_window_setup(instance, previous)) return 0;
+    print_join_frame();
+    dialogs_join_frame();
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -244,6 +264,9 @@ void SHUTDOWNAPPLICATION() {
     char value[16];
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
+    // The results hold block ids: they let them go while the blocks still exist.
+    RESULTS_SHUTDOWN();
+    tbar_window_shutdown();
     core_shutdown(shutdown_windows, CLR_SHUTDOWN);
 }
 
@@ -255,6 +278,15 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         return 1;
     }
     Accel accelerators = load_accelerators(SZAPPNAME);
+    if (!g_print_pdf.empty()) {
+        int printed = print_to_pdf(g_print_pdf);
+        if (printed != 0) std::fprintf(stderr, "kudra: cannot print to %s\n", g_print_pdf.c_str());
+        destroy_window(HAPPWND);
+        Msg m;
+        while (get_message(m)) dispatch_message(m);
+        SHUTDOWNAPPLICATION();
+        return printed != 0 ? 1 : 0;
+    }
     int failed = run_startup_commands();
     if (failed) {
         destroy_window(HAPPWND);
@@ -267,6 +299,9 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
     }
     Msg msg;
     while (get_message(msg)) {
+        // The modeless results dialog takes its own keys first (moving through the list,
+        // Tab between the buttons, Enter and Esc).
+        if (is_window_visible(HRESULTS) && is_dialog_message(HRESULTS, msg)) continue;
         if (translate_mdi_sys_accel(HCLIENTWND, msg)) continue;
         if (translate_accelerator(HAPPWND, accelerators, msg)) continue;
         translate_message(msg);

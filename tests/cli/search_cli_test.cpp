@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -45,6 +46,7 @@ protected:
 TEST_F(SearchCliTest, JsonGivesTheSearchedRangesAndEveryFieldOfTheBlocks) {
     const auto j = search(three);
     EXPECT_EQ(j["result"], 1);
+    EXPECT_EQ(j["complete"], true);
     EXPECT_GT(j["srch_N"].get<double>(), 0.0);
     EXPECT_EQ(j["searched"], nlohmann::json::parse(R"([
         {"row": 1, "seq_id": 2, "start": 0, "end": 17},
@@ -173,6 +175,38 @@ TEST_F(SearchCliTest, SearchesThatFindNothingFailOrCannotStart) {
 // that runs for many seconds: every copy can join a set at either of the repeat's two
 // diagonals, so the consistent sets number about 2^29.  The interrupt comes well after the
 // search has started.
+TEST_F(SearchCliTest, ASearchBeyondTheBudgetFinishesAndSaysItIsIncomplete) {
+    // Thirty random DNA sequences at the nucleic matrix's default threshold: nearly every
+    // diagonal holds a segment pair, and no search could list every maximal set.
+    const std::string dna = dir.file("thirty.dna");
+    {
+        std::mt19937 rng(11);
+        std::string text;
+        for (int k = 0; k < 30; ++k) {
+            text += ">d" + std::to_string(k) + "\n";
+            for (int i = 0; i < 80; ++i) text += "ACGT"[rng() % 4];
+            text += "\n";
+        }
+        test::write_file(dna, text);
+    }
+    const std::string scores = "--scores " + std::string(KUDRA_SOURCE_DATA) + "/dna.scr ";
+    CliRun r = cli(scores + "search " + dna + " --min 2 --json");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["result"], 1);
+    EXPECT_EQ(j["complete"], false);
+    EXPECT_FALSE(j["blocks"].empty());
+    EXPECT_NE(r.err.find("had more candidate sets than the search lists in full"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    // The same as a table, and quiet when asked to be.
+    CliRun table = cli(scores + "search " + dna + " --min 2");
+    EXPECT_EQ(table.rc, 0);
+    EXPECT_EQ(table.err, r.err);
+    EXPECT_NE(table.out.find(" keep   m   len    MP-score"), std::string::npos);
+    EXPECT_EQ(cli("--quiet " + scores + "search " + dna + " --min 2").err, "");
+}
+
 TEST_F(SearchCliTest, AnInterruptCancelsTheSearch) {
     // Thirty sequences of 8000 residues: the pairwise comparisons alone take a while, and
     // the progress bar on the terminal says when they have begun.

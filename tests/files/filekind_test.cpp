@@ -40,6 +40,7 @@ protected:
         hooks.clear_workspace = [this] { calls.push_back("clear"); };
         hooks.rebuild_block_list = [this] { calls.push_back("blocks"); };
         hooks.show_score_title = [this](const char* t) { calls.push_back("title "s + t); };
+        hooks.import_report = [this](const std::string& t) { calls.push_back("report " + t); };
         previous_hooks_ = set_file_read_hooks(std::move(hooks));
     }
     void TearDown() override {
@@ -259,6 +260,15 @@ TEST_F(FileKindModelTest, MergingFastaKeepsTheWorkspace) {
     ASSERT_TRUE(platform::write_profile_string(platform::kProfileName, "KUDRA", "MINNUM", "9"));
     EXPECT_EQ(READFILE(write("nothing").c_str(), 0), 0);
     EXPECT_EQ(profile_value("MINNUM"), "2");
+}
+
+// What the import could not take reaches the display once, after the block list.
+TEST_F(FileKindModelTest, TheImportReportIsHandedOnOnce) {
+    std::string path = write(">A1\r\nABBA\r\n>W\r\n" + std::string(9000, 'B') + "\r\n>B2\r\nBA\r\n");
+    EXPECT_EQ(READFILE(path.c_str(), 0), 3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"select 0", "wait", "clear", "blocks",
+                                               "report Sequence 'W' has more than 8191 residues",
+                                               "done"}));
 }
 
 TEST_F(FileKindModelTest, DefaultClearingResetsTheAlignment) {

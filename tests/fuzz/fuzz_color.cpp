@@ -1,12 +1,10 @@
 // Fuzz target: arbitrary bytes read as a color map file through the file reader.
 //
-// Each input is written to a temporary file of this process and read with READKUDRAFILE
+// Each input is written to a scratch file of this process (fuzz_support.h) and read with READKUDRAFILE
 // from the built-in map.  Whatever the bytes, the map in force must keep its invariants
 // (thresholds ascending and counted within the table, styles and color slots in range),
 // must be unchanged when the read failed, and no memory may be left behind.  The profile
 // the reader writes to is a temporary file too.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,18 +15,11 @@
 #include "model/clrmap.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 using namespace kudra;
-
-class SilentSink final : public platform::AlertSink {
-  public:
-    int show(const platform::AlertRequest& request) override {
-        return platform::default_answer(request.style);
-    }
-    void beep() override {}
-};
 
 std::string g_path;
 std::string g_profile;
@@ -66,20 +57,15 @@ void check_map(const ColorMap& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static SilentSink sink;
-    platform::set_alert_sink(&sink);
-    std::string base = "/tmp/kudra-fuzz-color-" + std::to_string(::getpid());
-    g_path = base + ".clr";
-    g_profile = base + ".ini";
+    fuzz::install_silent_sink();
+    g_path = fuzz::scratch_path("color", ".clr");
+    g_profile = fuzz::scratch_path("color", ".ini");
     platform::set_profile_override(g_profile);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz::write_scratch(g_path, data, size)) return 0;
 
     clr_build_builtin();
     const ColorMap before = clr_map();

@@ -75,6 +75,8 @@ protected:
         TBAR_DESTROY();
         tbar_set_display(nullptr);
         findsim::set_worker_thread_limit(0);
+        findsim::set_expand_budget(findsim::kExpandBudget);
+        results_set_capacity(0);
         ModelTest::TearDown();
     }
 
@@ -519,6 +521,164 @@ TEST_F(FindsimTest, OneThreadAndManyThreadsGiveTheSameResults) {
     EXPECT_EQ(result_one, result_many);
     EXPECT_FALSE(one.empty());
     EXPECT_EQ(one, many);
+}
+
+// --- beyond the budget: the strongest-first rule --------------------------------------
+
+// The shipped phase 2 with a lowered budget against the literal forms: first members that
+// went over it must give the rule's sets (restated plainly in literal::candidates_by_rule),
+// every other one the walk's; every ruled set is consistent and maximal among its first
+// member's placements; phase 3 works on them as on any candidates.
+TEST_F(FindsimTest, BeyondTheBudgetTheSetsAreTheStrongestFirstRules) {
+    test::SeqGen gen(1111);
+    int ruled = 0, exact = 0;
+    for (int round = 0; round < 24; ++round) {
+        Case c;
+        const int n = gen.uniform(3, 9);
+        if (round % 2 == 0) {
+            c.texts = gen.family(n, gen.uniform(30, 70), 0.15, 0.02);
+        } else {
+            const std::string motif = gen.random(gen.uniform(5, 9));
+            for (int i = 0; i < n; ++i)
+                c.texts.push_back(gen.with_repeats(gen.uniform(30, 60), motif, gen.uniform(2, 4)));
+        }
+        c.M = gen.uniform(2, 3);
+        c.T = gen.uniform(12, 22);
+        const findsim::ExpandBudget budget{gen.uniform(1, 4), gen.uniform(50, 400), gen.uniform(1, 4)};
+        findsim::set_expand_budget(budget);
+
+        const std::vector<ObjId> ids = make_sequences(c);
+        const std::vector<int> starts = range_starts(c), ends = range_ends(c);
+        const findsim::Input in = input_of(ids, starts, ends, c.M, c.T);
+        findsim::Search search;
+        ASSERT_EQ(search.setup(in), findsim::kPhaseDone);
+        ASSERT_EQ(search.pairwise(), findsim::kPhaseDone);
+        ASSERT_EQ(search.expand(true), findsim::kPhaseDone);
+        const std::uint32_t mask = search.strongest_first();
+
+        literal::Tables tables;
+        const std::vector<findsim::PairRecord> pairs = literal::pairs(in, tables);
+        const literal::Expansion walk = literal::candidates_by_definition(in, tables, pairs);
+        std::vector<findsim::Candidate> expected;
+        for (int a = 0; a < in.n; ++a) {
+            if (mask & (1u << a)) {
+                ++ruled;
+                const std::vector<findsim::Candidate> by_rule =
+                    literal::candidates_by_rule(in, tables, pairs, a, budget.seeds);
+                expected.insert(expected.end(), by_rule.begin(), by_rule.end());
+            } else {
+                bool has_records = false;
+                for (const findsim::PairRecord& r : pairs) has_records = has_records || r.a == a;
+                exact += has_records;
+                for (const findsim::Candidate& k : walk.candidates)
+                    if (k.members[0] == a) expected.push_back(k);
+            }
+        }
+        const std::vector<findsim::Candidate> shipped(search.candidates().begin(), search.candidates().end());
+        EXPECT_EQ(shipped, expected) << "round " << round << ": " << shipped.size() << " against "
+                                     << expected.size();
+
+        // Each ruled set: every two members fit, and no placement of its first member joins.
+        const literal::Expander ex(in, tables, 0);
+        for (const findsim::Candidate& k : shipped) {
+            if (!(mask & (1u << k.members[0]))) continue;
+            int m[30], o[30];
+            for (int i = 0; i < k.count; ++i) {
+                m[i] = k.members[i];
+                o[i] = k.offsets[i];
+            }
+            for (int j = 1; j < k.count; ++j)
+                EXPECT_TRUE(ex.fits(m, o, j, m[j], tables.L + o[j])) << "round " << round;
+            for (const findsim::PairRecord& r : pairs) {
+                if (r.a != m[0] || std::find(m, m + k.count, r.b) != m + k.count) continue;
+                EXPECT_FALSE(ex.fits(m, o, k.count, r.b, tables.L + r.d)) << "round " << round;
+            }
+        }
+        std::vector<findsim::Region> regions;
+        ASSERT_EQ(search.extract([&](const findsim::Region& r) {
+            regions.push_back(r);
+            return true;
+        }),
+                  findsim::kPhaseDone);
+        EXPECT_EQ(regions, literal::regions(in, tables.L, shipped)) << "round " << round;
+        release(ids, starts);
+        ALN_RESET();
+    }
+    EXPECT_GT(ruled, 20);
+    EXPECT_GT(exact, 10);
+}
+
+TEST_F(FindsimTest, TheSearchSaysWhenTheRuleWasUsed) {
+    test::SeqGen gen(1212);
+    Case c{gen.family(8, 60, 0.15, 0.02), {}, {}, 2, 16};
+    const std::vector<int> rows = {3, 4, 5, 6, 7, 8, 9, 10};
+    auto search_with = [&](const findsim::ExpandBudget& budget, SearchReport* report) {
+        findsim::set_expand_budget(budget);
+        const std::vector<ObjId> ids = make_sequences(c);
+        const std::vector<int> starts = range_starts(c), ends = range_ends(c);
+        ListHandle list = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
+        report->strongest_first = 0xDEAD;
+        const int r = SEARCHMSPJOIN(list, 8, ids.data(), starts.data(), ends.data(), c.M, c.T, report);
+        const std::vector<Made> blocks = list_blocks(list);
+        LIST_DISPOSE(list);
+        ALN_RESET();
+        EXPECT_EQ(r, 1);
+        return blocks;
+    };
+    SearchReport report;
+    search_with(findsim::kExpandBudget, &report);
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(report.strongest_first, 0u);
+    EXPECT_TRUE(search_report_lines(report, rows.data()).empty());
+
+    search_with({1, 10, 2}, &report);
+    EXPECT_FALSE(report.complete());
+    EXPECT_FALSE(report.list_full);
+    ASSERT_NE(report.strongest_first, 0u);
+    const std::vector<std::string> lines = search_report_lines(report, rows.data());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("had more candidate sets than the search lists in full"), std::string::npos);
+
+    SearchReport one;
+    one.strongest_first = 1u << 2;
+    EXPECT_EQ(search_report_lines(one, rows.data()),
+              std::vector<std::string>{
+                  "Sequence 5 had more candidate sets than the search lists in full; its strongest were kept"});
+    one.strongest_first = (1u << 0) | (1u << 1) | (1u << 7);
+    one.list_full = true;
+    EXPECT_EQ(search_report_lines(one, rows.data()),
+              (std::vector<std::string>{"Sequences 3, 4 and 10 had more candidate sets than the search "
+                                        "lists in full; their strongest were kept",
+                                        "The results list is full; the best 32767 blocks were kept"}));
+}
+
+TEST_F(FindsimTest, AFullResultsListKeepsTheBestBlocksAndSaysSo) {
+    test::SeqGen gen(1313);
+    const Case c{gen.family(6, 80, 0.15, 0.02), {}, {}, 2, 16};
+    int result = -5;
+    const std::vector<Made> all = run_shipped(c, &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_GT(all.size(), 12u);
+    ALN_RESET();
+    for (const int capacity : {1, 5, 12}) {
+        results_set_capacity(capacity);
+        const std::vector<ObjId> ids = make_sequences(c);
+        const std::vector<int> starts = range_starts(c), ends = range_ends(c);
+        ListHandle list = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
+        SearchReport report;
+        EXPECT_EQ(SEARCHMSPJOIN(list, 6, ids.data(), starts.data(), ends.data(), c.M, c.T, &report), 1);
+        const std::vector<Made> kept = list_blocks(list);
+        ASSERT_EQ(kept.size(), static_cast<std::size_t>(capacity));
+        for (int i = 0; i < capacity; ++i)
+            EXPECT_EQ(kept[static_cast<std::size_t>(i)].record, all[static_cast<std::size_t>(i)].record)
+                << "capacity " << capacity << ", entry " << i;
+        EXPECT_TRUE(report.list_full);
+        EXPECT_FALSE(report.complete());
+        EXPECT_EQ(BLK_FILLLIST(0), capacity) << "the blocks turned away are gone";
+        LIST_DISPOSE(list);
+        results_set_capacity(0);
+        ALN_RESET();
+    }
 }
 
 // --- progress, cancel and memory ----------------------------------------------------

@@ -264,6 +264,98 @@ inline Expansion candidates_by_definition(const Input& in, const Tables& tab,
     return ByDefinition(in, tab).run(records);
 }
 
+// The best segment-pair score of sequences x and y on diagonal d (position in y minus
+// position in x): the highest value of the running sum that restarts at 0 below 0, the
+// pair read as (lower sequence, higher sequence).
+inline int best_score(const Input& in, int x, int y, int d) {
+    if (x > y) return best_score(in, y, x, -d);
+    const int p0 = std::max(0, -d), q0 = p0 + d;
+    const int steps = std::min(in.lengths[x] - p0, in.lengths[y] - q0);
+    int sum = 0, best = 0;
+    for (int s = 0; s < steps; ++s) {
+        sum = std::max(0, sum + S(in.residues[x][p0 + s], in.residues[y][q0 + s]));
+        best = std::max(best, sum);
+    }
+    return best;
+}
+
+// The walk's order of two sets with the same first member.
+inline bool walk_order(const Candidate& x, const Candidate& y) {
+    const int n = std::min(x.count, y.count);
+    for (int i = 1; i < n; ++i) {
+        if (x.members[i] != y.members[i]) return x.members[i] < y.members[i];
+        if (x.offsets[i] != y.offsets[i]) return x.offsets[i] < y.offsets[i];
+    }
+    return x.count < y.count;
+}
+
+// The strongest-first rule for first member a, as it reads: its placements are its pair
+// records (a, q, d); the seeds are the `seeds` placements of the highest pair score (ties
+// in record order); from a seed, the set {a, seed} takes, again and again, the placement
+// of a sequence not yet in it, joined to every member, whose pair scores with the members
+// sum highest (ties in record order), until no placement can join.  The sets of at least
+// M members that no sequence below a fits, each once, in the walk's order.
+inline std::vector<Candidate> candidates_by_rule(const Input& in, const Tables& tab,
+                                                 const std::vector<PairRecord>& records, int a,
+                                                 int seeds) {
+    const Expander ex(in, tab, 0);
+    const int L = tab.L;
+    std::vector<PairRecord> pl;
+    for (const PairRecord& r : records)
+        if (r.a == a) pl.push_back(r);
+    std::vector<std::size_t> order;
+    for (std::size_t v = 0; v < pl.size(); ++v) order.push_back(v);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t u, std::size_t v) {
+        return best_score(in, a, pl[u].b, pl[u].d) > best_score(in, a, pl[v].b, pl[v].d);
+    });
+    if (order.size() > static_cast<std::size_t>(seeds)) order.resize(static_cast<std::size_t>(seeds));
+    std::vector<Candidate> out;
+    for (std::size_t seed : order) {
+        std::vector<std::size_t> set = {seed};
+        for (;;) {
+            long best_sum = 0;
+            std::size_t best = pl.size();
+            for (std::size_t v = 0; v < pl.size(); ++v) {
+                bool joins = true;
+                for (std::size_t m : set)
+                    joins = joins && pl[m].b != pl[v].b && ex.bit(pl[m].b, L + pl[v].d - pl[m].d, pl[v].b);
+                if (!joins) continue;
+                long sum = best_score(in, a, pl[v].b, pl[v].d);
+                for (std::size_t m : set) sum += best_score(in, pl[m].b, pl[v].b, pl[v].d - pl[m].d);
+                if (best == pl.size() || sum > best_sum) {
+                    best = v;
+                    best_sum = sum;
+                }
+            }
+            if (best == pl.size()) break;
+            set.push_back(best);
+        }
+        std::sort(set.begin(), set.end());
+        int m[30] = {a}, o[30] = {0};
+        int c = 1;
+        for (std::size_t v : set) {
+            m[c] = pl[v].b;
+            o[c] = pl[v].d;
+            ++c;
+        }
+        if (c < in.M) continue;
+        bool joined = false;
+        for (int q = 0; q < a && !joined; ++q)
+            for (int t = 1; t <= 2 * L - 1 && !joined; ++t) joined = ex.fits(m, o, c, q, t);
+        if (joined) continue;
+        Candidate cand;
+        cand.count = static_cast<std::int16_t>(c);
+        for (int i = 0; i < c; ++i) {
+            cand.members[i] = static_cast<std::int16_t>(m[i]);
+            cand.offsets[i] = static_cast<std::int16_t>(o[i]);
+        }
+        out.push_back(cand);
+    }
+    std::sort(out.begin(), out.end(), walk_order);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 // Phase 3, over all 3L columns with one work row of 3L entries per member.
 inline std::vector<Region> regions(const Input& in, int L, const std::vector<Candidate>& cands) {
     std::vector<Region> out;

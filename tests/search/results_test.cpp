@@ -28,6 +28,7 @@ protected:
         ASSERT_NE(seq_, 0);
     }
     void TearDown() override {
+        results_set_capacity(0);
         results_shutdown();
         results_set_kept_proc(nullptr);
         ModelTest::TearDown();
@@ -139,6 +140,47 @@ TEST_F(ResultsTest, ABoundedListKeepsTheBestAndDisposesTheRest) {
     EXPECT_FALSE(blk_is_block(high));
     for (int i = 0; i < 5; ++i) EXPECT_GT(result_insert(results_list(), block(2, 2)), 0);
     EXPECT_EQ(results_count(), 5);
+}
+
+TEST_F(ResultsTest, AFullUnboundedListKeepsTheBestAsABoundedListDoes) {
+    // A capacity of 3 stands for the largest count, 32 767.
+    results_set_capacity(3);
+    ASSERT_EQ(results_setup(0), 1);
+    ListHandle list = results_list();
+    const ObjId b2 = block(2, 2), b3 = block(2, 3), b1 = block(2, 1), b4 = block(2, 4),
+                tie = block(2, 2), low = block(2, 1), m3 = block(3, 1);
+    bool full = false;
+    EXPECT_EQ(result_insert(list, b2, &full), 1);
+    EXPECT_EQ(result_insert(list, b3, &full), 1);
+    EXPECT_EQ(result_insert(list, b1, &full), 3);
+    EXPECT_FALSE(full) << "not full until the capacity is reached";
+    EXPECT_FALSE(result_ranks_last(list, 2, 5));  // equal to the last: it would displace it
+    EXPECT_TRUE(result_ranks_last(list, 2, 4));
+    EXPECT_TRUE(result_ranks_last(list, 1, 1000));
+    EXPECT_FALSE(result_ranks_last(list, 3, 0));
+    EXPECT_TRUE(results_full(list));
+
+    EXPECT_EQ(result_insert(list, b4, &full), 1);  // b1 falls out
+    EXPECT_TRUE(full);
+    EXPECT_FALSE(blk_is_block(b1));
+    EXPECT_EQ(result_insert(list, tie, &full), 3);  // before its equal, which falls out
+    EXPECT_FALSE(blk_is_block(b2));
+    EXPECT_EQ(result_insert(list, low, &full), 4);  // below every entry: turned away
+    EXPECT_FALSE(blk_is_block(low));
+    EXPECT_EQ(result_insert(list, m3, &full), 1);  // more members rank first
+    EXPECT_EQ(order(list), (std::vector<ObjId>{m3, b4, b3}));
+    EXPECT_FALSE(blk_is_block(tie));
+
+    EXPECT_TRUE(result_drop_last(list));
+    EXPECT_EQ(order(list), (std::vector<ObjId>{m3, b4}));
+    EXPECT_FALSE(blk_is_block(b3));
+    EXPECT_FALSE(results_full(list));
+    results_set_capacity(0);
+    EXPECT_EQ(results_capacity(), limits::kMaxListValues);
+    ListHandle empty = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
+    EXPECT_FALSE(result_drop_last(empty));
+    EXPECT_FALSE(result_ranks_last(empty, 0, 0));
+    LIST_DISPOSE(empty);
 }
 
 TEST_F(ResultsTest, AnEntryTheListRefusesIsNotLeftBehind) {
