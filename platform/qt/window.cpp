@@ -1121,6 +1121,13 @@ bool enable_window(Window w, bool enable) {
     else
         r->style |= WS_DISABLED;
     r->host->setEnabled(enable);
+    // Qt disables a widget's child windows with it; the windows a window owns (a modal
+    // dialog over its owner, the progress window over the search dialog) stay as they were.
+    if (!enable)
+        for (WindowRecord* owned : detail::all_records())
+            if (owned->top_level && owned->owner == w && owned->host &&
+                !(owned->style & WS_DISABLED))
+                owned->host->setEnabled(true);
     if (was_disabled == enable) send_message(w, WM_ENABLE, enable ? 1 : 0, 0);
     return was_disabled;
 }
