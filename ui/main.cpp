@@ -1,7 +1,7 @@
 // kudra: the desktop workbench.
 //
 //     kudra [--range ROW:START-END]... [--command "MENU>ITEM"]... [--search begin|progress]
-//           [--screenshot FILE.png] [PATH]
+//           [--screenshot FILE.png] [--print-pdf FILE.pdf] [PATH]
 //
 // PATH (the rest of the command line, as one path) is read at start-up.  Each --command
 // then chooses that menu item, in order ("Window>Alignment", "Shade>By Pair-score").
@@ -11,8 +11,9 @@
 // range (as kudra-cli's --range) before the commands.  --search begin presses Begin in the
 // search dialog a command opens, so that the image shows the results dialog; --search
 // progress takes the image while the search runs, when its bar stands half full, and then
-// cancels the search.  The display system's own options (-platform offscreen, for one) are
-// taken first.
+// cancels the search.  --print-pdf starts up, opens PATH, prints it with the stored print
+// options into FILE.pdf and ends.  The display system's own options (-platform offscreen,
+// for one) are taken first.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     }
     const char* usage =
         "usage: kudra [--range ROW:START-END]... [--command \"MENU>ITEM\"]... "
-        "[--search begin|progress] [--screenshot FILE.png] [PATH]\n";
+        "[--search begin|progress] [--screenshot FILE.png] [--print-pdf FILE.pdf] [PATH]\n";
     std::vector<std::string> commands, ranges;
     int i = 1;
     for (; i < argc; ++i) {
@@ -57,6 +58,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s", usage);
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--print-pdf") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s", usage);
+                return 2;
+            }
+            set_print_pdf_path(argv[++i]);
         } else if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;

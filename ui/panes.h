@@ -33,9 +33,15 @@ class AttributeTable {
         return fill_[attribute] == kKeep ? current : fill_[attribute];
     }
 
+    // Whether CLR_SETDC sets colors for the attribute (its background has a color).
+    bool has_colors(int attribute) const {
+        return attribute >= 0 && attribute < kAttributes && fill_[attribute] != kKeep;
+    }
+    static constexpr int kCount = 17;  // attributes 0..16 have their entries
+
   private:
     static std::uint32_t fill_outside(int attribute, std::uint32_t current);
-    static constexpr int kAttributes = 17;  // 0..16; CLR_SETDC's own choice for the others
+    static constexpr int kAttributes = kCount;  // 0..16; CLR_SETDC's own choice for the others
     static constexpr std::uint32_t kKeep = 0xFF000000u;  // no color: the fill stays
     int attribute_[256];
     std::uint32_t fill_[kAttributes];

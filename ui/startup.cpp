@@ -29,9 +29,11 @@
 #include "search/alncmds.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/dialog.h"
 #include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
+#include "ui/print.h"
 #include "ui/swin.h"
 #include "ui/util.h"
 
@@ -51,6 +53,7 @@ constexpr const char* kMaximizeKey = "MAXIMIZE";
 constexpr int kSmallScreenWidth = 800;
 
 std::string g_screenshot;
+std::string g_print_pdf;
 std::vector<std::string> g_commands;
 bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
 std::vector<std::string> g_ranges;
@@ -117,6 +120,10 @@ std::string startup_file_name(const std::string& path) {
 
 void set_screenshot_path(std::string path) {
     g_screenshot = std::move(path);
+}
+
+void set_print_pdf_path(std::string path) {
+    g_print_pdf = std::move(path);
 }
 
 void set_startup_commands(std::vector<std::string> commands) {
@@ -273,6 +280,8 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!ALNCMDS_SETUP(instance, previous)) return 0;
     if (!RESULTS_SETUP(instance, previous)) return 0;
     if (!tbar_window_setup(instance, previous)) return 0;
+    print_join_frame();
+    dialogs_join_frame();
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -307,6 +316,15 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         return 1;
     }
     Accel accelerators = load_accelerators(SZAPPNAME);
+    if (!g_print_pdf.empty()) {
+        int printed = print_to_pdf(g_print_pdf);
+        if (printed != 0) std::fprintf(stderr, "kudra: cannot print to %s\n", g_print_pdf.c_str());
+        destroy_window(HAPPWND);
+        Msg m;
+        while (get_message(m)) dispatch_message(m);
+        SHUTDOWNAPPLICATION();
+        return printed != 0 ? 1 : 0;
+    }
     int failed = run_startup_commands();
     if (failed) {
         destroy_window(HAPPWND);

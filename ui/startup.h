@@ -70,6 +70,10 @@ std::string startup_file_name(const std::string& path);
 // For contributors: when set, WINMAIN renders the frame into this PNG file once start-up
 // is done, then ends the program as the frame's destruction does.
 void set_screenshot_path(std::string path);
+// For contributors: when set, WINMAIN prints the workspace with the stored print options
+// into this PDF file once start-up is done, then ends the program (exit code 1 when the
+// file could not be written).
+void set_print_pdf_path(std::string path);
 // For contributors and tests: menu items chosen in order once start-up has read the
 // command line's file, each named "Popup>Item" as find_menu_item (platform/qt/menu.h)
 // reads it, in the menu bar in force when its turn comes.  With a screenshot path, the

@@ -173,6 +173,12 @@ QPalette control_palette();
 // A drawing context on an image of the layer's own (an owner-drawn list line); the image
 // must outlive the context.
 std::unique_ptr<DrawContext> make_image_context(QImage* image);
+// Drawing on another paint device (a printer): begin opens a painter on it, whose page is
+// width x height device pixels (false from device_drawing when the device refused); end
+// closes the painter, which on a printer ends the document.
+void begin_device_drawing(DrawContext::Impl& d, QPaintDevice* device, int width, int height);
+bool device_drawing(const DrawContext::Impl& d);
+void end_device_drawing(DrawContext::Impl& d);
 // The menu bar of a top-level host (made on demand).
 void install_menu_bar(WindowRecord& r, Menu m);
 // Forgets a destroyed window in the menus and the MDI client.

@@ -213,6 +213,10 @@ TEST_F(FrameTest, FileItemsFollowTheSequenceCount) {
     EXPECT_FALSE(grayed(file, IDM_OPEN));
     EXPECT_FALSE(grayed(file, IDM_EXIT));
     // Items whose operation is not there are grayed whatever the rule says.
+    EXPECT_FALSE(grayed(file, IDM_ABOUT));
+    mwin_set_command(IDM_ABOUT, nullptr);
+    mwin_set_command(IDM_SETTITLE, nullptr);
+    file = open_popup(MENUPOS_FILE);
     EXPECT_TRUE(grayed(file, IDM_ABOUT));
     EXPECT_TRUE(grayed(file, IDM_SETTITLE));
     stop();
