@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/qt/layer_impl.h"
@@ -169,7 +170,7 @@ class MessageBoxSink final : public AlertSink {
             if (c.answer == def) box.setDefaultButton(c.button);
         // A run without a person at the keyboard may look at the box and close it.
         QTimer::singleShot(0, &box, [&box] {
-            if (detail::run_modal_hook()) box.reject();
+            if (detail::run_modal_hook(Window::none)) box.reject();
         });
         int pressed = box.exec();
         for (const Choice& c : choices)
@@ -205,11 +206,22 @@ bool save_window_image(Window w, const std::string& path) {
     {
         QPainter p(&image);
         const QPoint origin = target->mapToGlobal(QPoint(0, 0));
+        // Owners before the windows they own, so that a dialog opened from a dialog lies
+        // on top of it.
+        auto depth = [](QWidget* w) {
+            int d = 0;
+            for (QWidget* o = w->parentWidget(); o; o = o->parentWidget()) ++d;
+            return d;
+        };
+        QList<QWidget*> tops;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top == target || !top->isVisible() || !top->isWindow()) continue;
             if (!(top->windowType() == Qt::Dialog || qobject_cast<QDialog*>(top))) continue;
-            p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
+            tops.append(top);
         }
+        std::stable_sort(tops.begin(), tops.end(),
+                         [&](QWidget* a, QWidget* b) { return depth(a) < depth(b); });
+        for (QWidget* top : tops) p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
     }
     return image.save(QString::fromStdString(path), "PNG");
 }
