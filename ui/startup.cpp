@@ -53,6 +53,8 @@ constexpr int kSmallScreenWidth = 800;
 std::string g_screenshot;
 std::string g_print_pdf;
 std::vector<std::string> g_commands;
+std::size_t g_next_command = 0;  // the next of g_commands to choose
+std::vector<StartupRange> g_ranges;
 bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
 Cursor g_saved_cursor = Cursor::arrow;
 
@@ -142,15 +144,42 @@ void drain_queue() {
 
 }  // namespace
 
-int run_startup_commands() {
-    if (!g_screenshot.empty()) {
-        set_modal_hook([] {
-            if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
-            return true;
-        });
+void set_startup_ranges(std::vector<StartupRange> ranges) {
+    g_ranges = std::move(ranges);
+}
+
+namespace {
+
+// A command without "Popup>" names a push button of the dialog the previous command
+// opened: while the next commands are such buttons, they are pressed in turn (a button may
+// open a dialog of its own, which the hook is then called for).
+void press_dialog_buttons(Window dialog) {
+    while (g_next_command < g_commands.size() &&
+           g_commands[g_next_command].find('>') == std::string::npos) {
+        const int id = find_dialog_button(dialog, g_commands[g_next_command]);
+        if (id == 0) return;
+        ++g_next_command;
+        send_message(dialog, WM_COMMAND, command_wparam(id, BN_CLICKED),
+                     window_lparam(get_dlg_item(dialog, id)));
     }
+}
+
+}  // namespace
+
+int run_startup_commands() {
+    bool changed = false;
+    for (const StartupRange& r : g_ranges)
+        if (ALN_SETRANGE(r.row, r.start, r.end)) changed = true;
+    if (changed) SELECTIONCHANGED();
+    set_modal_hook([](Window dialog) {
+        if (dialog != Window::none) press_dialog_buttons(dialog);
+        if (g_screenshot.empty()) return false;
+        if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+        return true;
+    });
     int status = 0;
-    for (const std::string& command : g_commands) {
+    for (g_next_command = 0; g_next_command < g_commands.size();) {
+        const std::string command = g_commands[g_next_command++];
         drain_queue();
         MenuItemFound item = find_menu_item(HAPPWND, command);
         if (item.id == 0) {

@@ -80,7 +80,15 @@ void set_print_pdf_path(std::string path);
 // first modal dialog or message box a command opens is drawn into the image, which is then
 // written, and every such dialog is closed as Cancel closes it; otherwise the image is
 // taken after the last command.
+// A command that names no popup ("Significance options...") presses that push button of
+// the dialog the command before it opened.
 void set_startup_commands(std::vector<std::string> commands);
+// For contributors and tests: selected ranges (row, half-open start and end) set once the
+// command line's file is read, before the commands (Define Block takes the rows with one).
+struct StartupRange {
+    int row = 0, start = 0, end = 0;
+};
+void set_startup_ranges(std::vector<StartupRange> ranges);
 // Chooses the startup commands; 0 when all were chosen, 2 when one names no menu item, 1
 // when one is grayed (each with a line on standard error naming it; the rest are not
 // chosen).
