@@ -2,6 +2,10 @@
 // message-box alert sink and window images.
 #include "platform/qt/display.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -13,7 +17,6 @@
 #include <QStyle>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 
 #include "platform/qt/layer_impl.h"
@@ -206,22 +209,19 @@ bool save_window_image(Window w, const std::string& path) {
     {
         QPainter p(&image);
         const QPoint origin = target->mapToGlobal(QPoint(0, 0));
-        // Owners before the windows they own, so that a dialog opened from a dialog lies
-        // on top of it.
-        auto depth = [](QWidget* w) {
-            int d = 0;
-            for (QWidget* o = w->parentWidget(); o; o = o->parentWidget()) ++d;
-            return d;
-        };
-        QList<QWidget*> tops;
+        // Owners before the windows they own (the progress window over the search dialog).
+        std::vector<std::pair<int, QWidget*>> shown;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top == target || !top->isVisible() || !top->isWindow()) continue;
             if (!(top->windowType() == Qt::Dialog || qobject_cast<QDialog*>(top))) continue;
-            tops.append(top);
+            int depth = 0;
+            for (QWidget* up = top->parentWidget(); up; up = up->parentWidget()) ++depth;
+            shown.emplace_back(depth, top);
         }
-        std::stable_sort(tops.begin(), tops.end(),
-                         [&](QWidget* a, QWidget* b) { return depth(a) < depth(b); });
-        for (QWidget* top : tops) p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [depth, top] : shown)
+            p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
     }
     return image.save(QString::fromStdString(path), "PNG");
 }

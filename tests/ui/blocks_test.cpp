@@ -698,7 +698,7 @@ TEST_F(BlocksTest, DefineBlockTakesTheSelectedRanges) {
 // ---- the start-up commands reach the editor and its options ---------------------------------------
 
 TEST_F(BlocksTest, StartupRangesAndCommandsOpenTheEditorAndItsOptions) {
-    set_startup_ranges({{1, 10, 40}, {2, 12, 45}, {4, 11, 30}});
+    set_startup_ranges({"1:10-40", "2:12-45", "4:11-30"});
     set_startup_commands({"Alignment>Define Block...", "Significance options..."});
     const std::string shot = dir.file("options.png");
     set_screenshot_path(shot);
