@@ -56,8 +56,8 @@ bool painted_class(const WindowRecord& r) {
     return r.cls->builtin == detail::Builtin::none || r.cls->builtin == detail::Builtin::dialog;
 }
 
-unsigned current_keys() {
-    Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+// MK_SHIFT, MK_CONTROL and KEYS_ALT of Qt's modifiers.
+unsigned keys_of(Qt::KeyboardModifiers m) {
     unsigned k = 0;
     if (m & Qt::ShiftModifier) k |= MK_SHIFT;
     if (m & Qt::ControlModifier) k |= MK_CONTROL;
@@ -65,12 +65,9 @@ unsigned current_keys() {
     return k;
 }
 
-unsigned keys_of(Qt::KeyboardModifiers m) {
-    unsigned k = 0;
-    if (m & Qt::ShiftModifier) k |= MK_SHIFT;
-    if (m & Qt::ControlModifier) k |= MK_CONTROL;
-    if (m & Qt::AltModifier) k |= KEYS_ALT;
-    return k;
+// The keys held now.
+unsigned current_keys() {
+    return keys_of(QGuiApplication::queryKeyboardModifiers());
 }
 
 Point to_point(QPoint p) {
