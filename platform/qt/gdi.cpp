@@ -687,6 +687,18 @@ void DrawContext::fill_rect(const Rect& r, const Brush& b) {
 void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, int count) {
     Impl& d = *impl_;
     if (!d.drawable() || count <= 0 || height <= 0 || !colors) return;
+    d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (d.device) {
+        // On a printer's page each stretch of one color is a filled rectangle: sharp at any
+        // resolution, and far smaller than an image in the printer's file.
+        int from = 0;
+        for (int i = 1; i <= count; ++i) {
+            if (i < count && (colors[i] & 0xFFFFFFu) == (colors[from] & 0xFFFFFFu)) continue;
+            d.painter->fillRect(QRect(x + from, top, i - from, height), qcolor(colors[from]));
+            from = i;
+        }
+        return;
+    }
     // An image of the strip, its first line the colors and the others copies of it, drawn
     // unscaled (a plain blit; stretching one line is much slower).
     QImage strip(count, height, QImage::Format_RGB32);
@@ -694,7 +706,6 @@ void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, in
     for (int i = 0; i < count; ++i) first[i] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
     for (int line = 1; line < height; ++line)
         std::memcpy(strip.scanLine(line), first, static_cast<std::size_t>(count) * sizeof(QRgb));
-    d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     QRect target(x, top, count, height);
     d.painter->drawImage(target.topLeft(), strip);
     d.note(target);
