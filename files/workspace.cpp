@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -287,18 +286,6 @@ void write_header() {
     ASNW_SYMBOL(kSymVersion, " { ");
     ASNW_LONGINT(kSymMajor, 1, ", ");
     ASNW_LONGINT(kSymMinor, 3, " },\n\n");
-}
-
-// Whether the target can be created: its directory exists and it is not a directory.
-// Through a symbolic link, dangling or not, the target is the file the link names.
-bool can_create(const char* path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(platform::resolve_save_target(path));
-    if (target.empty()) return false;
-    if (fs::is_directory(target, ec)) return false;
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    return fs::is_directory(dir, ec);
 }
 
 // ---- reading ---------------------------------------------------------------------------
@@ -847,7 +834,7 @@ int ALN_WRITEASN1() {
 
 int WRITEFILE(const char* path) {
     NERRNO = 0;
-    if (!path || !*path || !can_create(path)) {
+    if (!path || !*path || !platform::can_create(path)) {
         NERRNO = STR_CANNOT_OPEN;
         return 0;
     }

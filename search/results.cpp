@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/list.h"
+#include "core/mem.h"
 #include "core/obj.h"
 #include "model/aln.h"
 #include "model/blk.h"
@@ -150,7 +151,12 @@ void results_set_capacity(int capacity) {
 int results_capacity() { return g_capacity; }
 
 bool results_full(ListHandle list) {
-    return LIST_SIZE(list) >= g_capacity || OBJ_COUNT(0) >= limits::kMaxListValues;
+    // Every block is an object of the registry and takes memory handles of its own (its
+    // record, its registry entry): when either would run out, the list is as full as it
+    // can get.
+    constexpr int kHandlesPerBlock = 8;
+    return LIST_SIZE(list) >= g_capacity || OBJ_COUNT(0) >= limits::kMaxListValues ||
+           mem_free_handles() < kHandlesPerBlock;
 }
 
 bool result_ranks_last(ListHandle list, int included, std::int32_t score) {

@@ -73,7 +73,8 @@ void results_set_capacity(int capacity);
 int results_capacity();
 
 // Whether the list can take another block only by letting one go: it holds the largest
-// count a list can, or the object registry (which holds every block) is full.
+// count a list can, or the object registry (which holds every block) or the memory
+// layer's handles (a block takes some of its own) are about to run out.
 bool results_full(ListHandle list);
 // Whether a block with this included-member count and current SP-score ranks below every
 // entry of the list (RESULT_COMPARE), so that a full list would turn it away.  false for

@@ -28,7 +28,6 @@
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
 #include "ui/clr.h"
-#include "ui/dialog.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 #include "ui/swin.h"
@@ -618,8 +617,7 @@ long DrwNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
                 return 0;
             break;
         case WM_LBUTTONDBLCLK:
-            // The press before it selected the row: its sequence's information.
-            CMD_SEQINFO(HAPPWND);
+            name_pane_double_click(g.drag);
             return 0;
         default:
             break;

@@ -167,5 +167,8 @@ void name_pane_move(NameDrag& drag, const NamePane& pane, platform::Point p);
 // Left release: after a drag the row moves to the row under the point (ALN_MOVE), which
 // becomes the selected row.  False when no drag had started (default processing).
 bool name_pane_release(NameDrag& drag, const NamePane& pane, platform::Point p);
+// Left double click: without a drag, on a row that was pressed (and so selected), the
+// sequence information dialog for it (CMD_SEQINFO with the frame).
+void name_pane_double_click(const NameDrag& drag);
 
 }  // namespace kudra

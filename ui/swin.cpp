@@ -24,7 +24,6 @@
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
 #include "ui/clr.h"
-#include "ui/dialog.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 
@@ -465,11 +464,6 @@ NamePane name_pane() {
             g.m.N - XCHAR};
 }
 
-// The press before it selected the row: its sequence's information.
-void names_double_click() {
-    CMD_SEQINFO(HAPPWND);
-}
-
 // ---- scrolling ---------------------------------------------------------------------------------
 
 void scroll_horizontally(ScrollParams request) {
@@ -605,7 +599,7 @@ long SeqNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
                 return 0;
             break;
         case WM_LBUTTONDBLCLK:
-            if (!g.drag.started && g.drag.row > 0) names_double_click();
+            name_pane_double_click(g.drag);
             return 0;
         default:
             break;

@@ -534,6 +534,12 @@ long detail::edit_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intpt
     }
 }
 
+namespace {
+// Lines appended while a list box's redrawing is off, put into it in one go when the list
+// box is next asked anything (a rebuilt list of thousands of lines is filled at once).
+std::map<Window, QStringList> g_pending_lines;
+}  // namespace
+
 long detail::listbox_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     WindowRecord* r = record(w);
     if (!r) return 0;
@@ -541,6 +547,18 @@ long detail::listbox_proc(Window w, unsigned msg, std::uintptr_t wparam, std::in
     if (!list) return control_common(w, *r, msg, wparam, lparam);
     // Changes made by messages send no notification.
     QSignalBlocker block(list);
+    auto pending = g_pending_lines.find(w);
+    if (msg == LB_ADDSTRING && !r->redraw && holds_strings(*r) && !(r->style & LBS_SORT)) {
+        const char* text = reinterpret_cast<const char*>(lparam);
+        QStringList& lines = pending != g_pending_lines.end() ? pending->second : g_pending_lines[w];
+        lines.append(qstr(text ? text : ""));
+        return list->count() + static_cast<long>(lines.size()) - 1;
+    }
+    if (pending != g_pending_lines.end()) {
+        list->addItems(pending->second);
+        g_pending_lines.erase(pending);
+    }
+    if (msg == WM_DESTROY) g_pending_lines.erase(w);
     int count = list->count();
     switch (msg) {
         case LB_ADDSTRING: {

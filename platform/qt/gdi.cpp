@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <array>
 #include <cctype>
@@ -699,13 +700,20 @@ void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, in
         }
         return;
     }
-    // An image of the strip, its first line the colors and the others copies of it, drawn
-    // unscaled (a plain blit; stretching one line is much slower).
-    QImage strip(count, height, QImage::Format_RGB32);
+    // An image of the strip at the surface's pixel ratio, its first line the colors (each
+    // as many device pixels wide as one client pixel) and the others copies of it, drawn
+    // unscaled: a plain blit (stretching one line is much slower).
+    const qreal dpr = d.image ? d.image->devicePixelRatio() : 1.0;
+    const int ratio = std::max(1, static_cast<int>(std::lround(dpr)));
+    const int w = count * ratio, h = height * ratio;
+    QImage strip(w, h, QImage::Format_RGB32);
     auto* first = reinterpret_cast<QRgb*>(strip.scanLine(0));
-    for (int i = 0; i < count; ++i) first[i] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
-    for (int line = 1; line < height; ++line)
-        std::memcpy(strip.scanLine(line), first, static_cast<std::size_t>(count) * sizeof(QRgb));
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < ratio; ++k)
+            first[i * ratio + k] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
+    for (int line = 1; line < h; ++line)
+        std::memcpy(strip.scanLine(line), first, static_cast<std::size_t>(w) * sizeof(QRgb));
+    strip.setDevicePixelRatio(ratio);
     QRect target(x, top, count, height);
     d.painter->drawImage(target.topLeft(), strip);
     d.note(target);

@@ -56,8 +56,8 @@ bool painted_class(const WindowRecord& r) {
     return r.cls->builtin == detail::Builtin::none || r.cls->builtin == detail::Builtin::dialog;
 }
 
-unsigned current_keys() {
-    Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+// MK_SHIFT, MK_CONTROL and KEYS_ALT of Qt's modifiers.
+unsigned keys_of(Qt::KeyboardModifiers m) {
     unsigned k = 0;
     if (m & Qt::ShiftModifier) k |= MK_SHIFT;
     if (m & Qt::ControlModifier) k |= MK_CONTROL;
@@ -65,12 +65,9 @@ unsigned current_keys() {
     return k;
 }
 
-unsigned keys_of(Qt::KeyboardModifiers m) {
-    unsigned k = 0;
-    if (m & Qt::ShiftModifier) k |= MK_SHIFT;
-    if (m & Qt::ControlModifier) k |= MK_CONTROL;
-    if (m & Qt::AltModifier) k |= KEYS_ALT;
-    return k;
+// The keys held now.
+unsigned current_keys() {
+    return keys_of(QGuiApplication::queryKeyboardModifiers());
 }
 
 Point to_point(QPoint p) {
@@ -645,6 +642,9 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
         while (owner_widget && !owner_widget->isWindow()) owner_widget = owner_widget->window();
         auto* host = new TopHost(r.handle, owner_widget,
                                  cls->builtin == Builtin::dialog || (style & WS_POPUP));
+        // A window owned by a disabled window (a dialog of a modal dialog's owner) is
+        // enabled all the same unless its own style says otherwise.
+        if (owner_widget && !(style & WS_DISABLED)) host->setEnabled(true);
         r.host = host;
         r.outer = new OuterWidget(r.handle, host);
         host->setCentralWidget(r.outer);
@@ -1122,6 +1122,12 @@ bool enable_window(Window w, bool enable) {
     else
         r->style |= WS_DISABLED;
     r->host->setEnabled(enable);
+    // The windows it owns (its dialogs) keep their own state: a modal dialog stays usable
+    // while its owner is disabled.
+    if (!enable && r->top_level)
+        for (WindowRecord* o : detail::all_records())
+            if (o->top_level && o->owner == w && o->host && !(o->style & WS_DISABLED))
+                o->host->setEnabled(true);
     if (was_disabled == enable) send_message(w, WM_ENABLE, enable ? 1 : 0, 0);
     return was_disabled;
 }

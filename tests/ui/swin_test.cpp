@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/seq.h"
+#include "platform/qt/dialog.h"
 #include "resources/ids.h"
 #include "tests/ui/views_fixture.h"
 #include "ui/clr.h"
@@ -436,6 +437,37 @@ TEST_F(AlignmentViewTest, DraggingANameMovesTheRowAndSelectsIt) {
     // The names pane after the move shows what a full repaint shows.
     settle();
     EXPECT_EQ(image(s().names), repainted(s().names));
+}
+
+TEST_F(AlignmentViewTest, DoubleClickOnANameOpensItsInformation) {
+    open(kThree);
+    int dialogs = 0;
+    set_modal_hook([&] {
+        ++dialogs;
+        return true;  // closed as Esc closes it
+    });
+    auto name_point = [&](int row) {
+        return Point{3 * XCHAR, swin_row_top(s().m, s().vpos, row) + s().m.P / 2};
+    };
+    // As the layer delivers a double click: press, release, double click, release.
+    auto double_click = [&](Window pane, Point p) {
+        mouse(pane, WM_LBUTTONDOWN, p, MK_LBUTTON);
+        mouse(pane, WM_LBUTTONUP, p);
+        mouse(pane, WM_LBUTTONDBLCLK, p, MK_LBUTTON);
+        mouse(pane, WM_LBUTTONUP, p);
+    };
+    double_click(s().names, name_point(2));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(ALN_GETSELECT(), 2);
+    // Below the last row: no sequence, no dialog.
+    double_click(s().names, name_point(5));
+    EXPECT_EQ(dialogs, 1);
+    // The schematic's names do the same.
+    const GwinState& d = gwin_state();
+    double_click(d.names, {3 * XCHAR, 3 * d.m.P - d.vpos});
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(ALN_GETSELECT(), 3);
+    set_modal_hook({});
 }
 
 TEST_F(AlignmentViewTest, AltClickSelectsTheWholeSequence) {
