@@ -29,8 +29,10 @@ struct TimeBarWindowState {
     Window message = Window::none;
     std::chrono::steady_clock::time_point last_pump{};
     bool pumped = false;  // a pump has run since the window was made
+    bool half_seen = false;  // the bar has been drawn at least half full
 };
 TimeBarWindowState g_win;
+void (*g_half_hook)() = nullptr;
 
 Window as_window(TimeBarWindow w) { return static_cast<Window>(static_cast<std::uint32_t>(w)); }
 
@@ -50,8 +52,12 @@ void draw_fill(DrawContext& dc, int width) {
 void paint(Window w) {
     PaintContext dc(w);
     const TimeBarGeometry& g = tbar_geometry();
-    dc.fill_rect(get_client_rect(w), create_solid_brush(get_sys_color(SysColor::window)));
-    const Rgb ink = get_sys_color(SysColor::window_text);
+    // On the face color, as the message line and the Cancel button are drawn.
+    dc.fill_rect(get_client_rect(w), create_solid_brush(get_sys_color(SysColor::button_face)));
+    // An outline of its own, so that the window stands apart from the dialog under it
+    // where no window manager draws a frame.
+    dc.frame_rect(get_client_rect(w), create_solid_brush(get_sys_color(SysColor::window_frame)));
+    const Rgb ink = get_sys_color(SysColor::button_text);
     dc.select_pen(create_pen(PenStyle::solid, 0, ink));
     dc.set_text_color(ink);
     dc.set_bk_mode(BkMode::transparent);
@@ -86,6 +92,7 @@ class TimeBarDisplay final : public ProgressDisplay {
         if (w == Window::none) return 0;
         g_win.window = w;
         g_win.pumped = false;
+        g_win.half_seen = false;
         show_window(w, SW_SHOWNORMAL);
         update_window(w);
         return static_cast<TimeBarWindow>(w);
@@ -102,10 +109,17 @@ class TimeBarDisplay final : public ProgressDisplay {
         if (!is_window(w)) return;
         // The bar only grows within a phase; a new phase may start it lower, so the part
         // beyond the new width goes back to the window color first.
-        WindowContext dc(w);
         const TimeBarGeometry& g = tbar_geometry();
-        dc.fill_rect(filled_rect(g.bar_width), create_solid_brush(get_sys_color(SysColor::window)));
-        draw_fill(dc, width);
+        {
+            WindowContext dc(w);
+            dc.fill_rect(filled_rect(g.bar_width),
+                         create_solid_brush(get_sys_color(SysColor::button_face)));
+            draw_fill(dc, width);
+        }
+        if (g_half_hook && !g_win.half_seen && 2 * width >= g.bar_width) {
+            g_win.half_seen = true;
+            g_half_hook();
+        }
     }
     void pump(TimeBarWindow) override {
         const auto now = std::chrono::steady_clock::now();
@@ -168,13 +182,15 @@ long TimeBarWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
 
 Window tbar_window() { return g_win.window; }
 
+void tbar_window_set_half_hook(void (*hook)()) { g_half_hook = hook; }
+
 int tbar_window_setup(InstanceHandle instance, InstanceHandle previous) {
     if (previous == 0) {
         WindowClass cls;
         cls.name = kClassName;
         cls.proc = TimeBarWndProc;
         cls.cursor = Cursor::arrow;
-        cls.background = ClassBackground::of(SysColor::window);
+        cls.background = ClassBackground::of(SysColor::button_face);
         if (!register_class(cls)) return 0;
     }
     TimeBarMetrics m;

@@ -33,6 +33,10 @@ long TimeBarWndProc(platform::Window window, unsigned msg, std::uintptr_t wparam
 // The progress window while a search runs, Window::none otherwise.
 platform::Window tbar_window();
 
+// For screenshots of a search in progress (kudra --search progress): the procedure runs
+// once per progress window, when its bar is first drawn at least half full.  nullptr: none.
+void tbar_window_set_half_hook(void (*hook)());
+
 // The least time between two pumps of pending messages, in milliseconds.  A search asks
 // to go on far more often than a user can see or click; pumping at most this often keeps
 // the search fast and a Cancel click is still seen well within a tenth of a second.

@@ -21,7 +21,9 @@
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
 #include "search/rsltdlg.h"
+#include "search/srchdlg.h"
 #include "search/tbarwin.h"
+#include "search/timebar.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
 #include "search/alncmds.h"
@@ -54,6 +56,9 @@ std::string g_screenshot;
 std::string g_print_pdf;
 std::vector<std::string> g_commands;
 bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
+std::vector<std::string> g_ranges;
+StartupSearch g_search = StartupSearch::none;
+bool g_search_begun = false;
 Cursor g_saved_cursor = Cursor::arrow;
 
 Font make_font(const char* face, int height, int weight, bool italic, int pitch_family) {
@@ -125,6 +130,14 @@ void set_startup_commands(std::vector<std::string> commands) {
     g_commands = std::move(commands);
 }
 
+void set_startup_ranges(std::vector<std::string> ranges) {
+    g_ranges = std::move(ranges);
+}
+
+void set_startup_search(StartupSearch mode) {
+    g_search = mode;
+}
+
 namespace {
 
 // Dispatches what is queued, without waiting.
@@ -143,10 +156,34 @@ void drain_queue() {
 }  // namespace
 
 int run_startup_commands() {
-    if (!g_screenshot.empty()) {
+    for (const std::string& text : g_ranges) {
+        int row = 0, start = 0, end = 0, consumed = 0;
+        if (std::sscanf(text.c_str(), "%d:%d-%d%n", &row, &start, &end, &consumed) != 3 ||
+            consumed != static_cast<int>(text.size()) || ALN_SEQID(row) == 0) {
+            std::fprintf(stderr, "kudra: --range \"%s\": not ROW:START-END of a row with a sequence\n",
+                         text.c_str());
+            return 1;
+        }
+        ALN_SETRANGE(row, start, end);
+    }
+    if (!g_ranges.empty()) SELECTIONCHANGED();
+    g_search_begun = false;
+    if (!g_screenshot.empty() || g_search != StartupSearch::none) {
         set_modal_hook([] {
+            if (g_search != StartupSearch::none && !g_search_begun && is_window(search_dialog())) {
+                g_search_begun = true;
+                post_message(search_dialog(), WM_COMMAND, command_wparam(IDOK, BN_CLICKED), 0);
+                return false;
+            }
+            if (g_screenshot.empty()) return false;
             if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
             return true;
+        });
+    }
+    if (g_search == StartupSearch::progress && !g_screenshot.empty()) {
+        tbar_window_set_half_hook([] {
+            if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+            tbar_cancel();
         });
     }
     int status = 0;
@@ -167,6 +204,7 @@ int run_startup_commands() {
     }
     drain_queue();
     set_modal_hook(nullptr);
+    tbar_window_set_half_hook(nullptr);
     return status;
 }
 

@@ -5,6 +5,8 @@
 // results.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "model/scr.h"
 #include "model/seq.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/layer_impl.h"
 #include "resources/dlgids.h"
 #include "search/results.h"
 #include "search/rsltdlg.h"
@@ -65,6 +68,13 @@ long driver_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lp
         return 0;
     }
     return def_window_proc(w, msg, wparam, lparam);
+}
+
+// Whether the window takes input as the display system sees it (a widget disabled with its
+// owner takes no keys and no clicks, whatever the window's own style says).
+bool takes_input(Window w) {
+    const detail::WindowRecord* r = detail::record(w);
+    return r && r->host && r->host->isEnabled();
 }
 
 void press(Window dlg, int id) {
@@ -282,6 +292,10 @@ TEST_F(SearchDialogTest, TheMethodShowsItsOwnControls) {
         pat_threshold = is_window_visible(get_dlg_item(dlg, IDC_SEARCH_THRESHOLD_LABEL));
         pat_expression = is_window_visible(get_dlg_item(dlg, IDC_SEARCH_EXPRESSION_LABEL));
         EXPECT_TRUE(is_dlg_button_checked(dlg, IDC_SEARCH_METHOD_REGEXP));
+        // The frame is disabled under the modal dialog; the dialog and its fields are not.
+        EXPECT_FALSE(takes_input(HAPPWND));
+        EXPECT_TRUE(takes_input(dlg));
+        EXPECT_TRUE(takes_input(get_dlg_item(dlg, IDC_SEARCH_EXPRESSION)));
         EXPECT_FALSE(is_dlg_button_checked(dlg, IDC_SEARCH_METHOD_SPO));
         press(dlg, IDCANCEL);
     });
@@ -379,6 +393,9 @@ class CancelAfterFirstPhase final : public ProgressDisplay {
         messages.push_back(text);
         if (messages.size() == 2) {
             const Window bar = static_cast<Window>(static_cast<std::uint32_t>(w));
+            // The search dialog is disabled while it searches; its progress window is not.
+            dialog_disabled = !takes_input(search_dialog());
+            cancel_enabled = takes_input(get_dlg_item(bar, kTimeBarCancelId));
             post_message(bar, WM_COMMAND, command_wparam(kTimeBarCancelId, BN_CLICKED),
                          window_lparam(get_dlg_item(bar, kTimeBarCancelId)));
             clicked = true;
@@ -396,6 +413,7 @@ class CancelAfterFirstPhase final : public ProgressDisplay {
     }
     std::vector<std::string> messages;
     bool clicked = false, waited = false;
+    bool dialog_disabled = false, cancel_enabled = false;
 
   private:
     ProgressDisplay* real_;
@@ -413,6 +431,8 @@ TEST_F(SearchDialogTest, CancelThroughTheProgressWindowAfterTheFirstPhase) {
     EXPECT_EQ(r, 2);
     ASSERT_GE(cancel.messages.size(), 2u);
     EXPECT_EQ(cancel.messages[0], "performing pairwise comparisons...");
+    EXPECT_TRUE(cancel.dialog_disabled);
+    EXPECT_TRUE(cancel.cancel_enabled);
     EXPECT_EQ(get_window_text(HWMSG), " Search canceled");
     EXPECT_FALSE(is_window_visible(HRESULTS));
     EXPECT_EQ(results_count(), 0);
