@@ -102,6 +102,13 @@ struct DrawItem {
     DrawContext* dc = nullptr;
     std::intptr_t item_data = 0;
 };
+// The structures of WM_MEASUREITEM and WM_DRAWITEM (never null when the layer sends them).
+inline MeasureItem* measure_item_params(std::intptr_t lparam) {
+    return reinterpret_cast<MeasureItem*>(lparam);
+}
+inline DrawItem* draw_item_params(std::intptr_t lparam) {
+    return reinterpret_cast<DrawItem*>(lparam);
+}
 
 // Keyboard navigation (is_dialog_message).  Tab and Shift+Tab move the focus to the next and
 // previous visible, enabled control with WS_TABSTOP, in template order, wrapping around;
