@@ -5,6 +5,8 @@
 // results.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -498,6 +500,46 @@ TEST_F(SearchDialogTest, KeepLinkUnlinkAndDone) {
     EXPECT_NE(profile_text().find("AUTOKEEP=OFF"), std::string::npos);
 }
 
+// The main loop's dialog step, until nothing is pending.
+void run_main_loop_step() {
+    Msg m;
+    while (peek_message(m, Window::none, 0, 0, true)) {
+        if (is_window_visible(HRESULTS) && is_dialog_message(HRESULTS, m)) continue;
+        translate_message(m);
+        dispatch_message(m);
+    }
+}
+
+// A key as the display system delivers it to the widget that has the focus.
+void type_key(Window w, int qt_key) {
+    detail::WindowRecord* r = detail::record(w);
+    ASSERT_TRUE(r && r->native);
+    QKeyEvent press(QEvent::KeyPress, qt_key, Qt::NoModifier);
+    QCoreApplication::sendEvent(r->native, &press);
+    QKeyEvent release(QEvent::KeyRelease, qt_key, Qt::NoModifier);
+    QCoreApplication::sendEvent(r->native, &release);
+    run_main_loop_step();
+}
+
+TEST_F(SearchDialogTest, TheArrowKeysMoveThroughTheListAndEnterKeeps) {
+    start_on(example_path());
+    select_every_row();
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    const Window list = get_dlg_item(HRESULTS, IDC_RESULTS_LIST);
+    type_key(list, Qt::Key_Down);
+    type_key(list, Qt::Key_Down);
+    EXPECT_EQ(results_current(), 2);
+    EXPECT_EQ(BLK_SETSELECTION(result_block(results_entry(3))), 0) << "the third block is selected";
+    type_key(list, Qt::Key_Return);  // Keep is the default button
+    EXPECT_EQ(list_line(2)[1], '+');
+    type_key(list, Qt::Key_Up);
+    type_key(list, Qt::Key_Return);
+    EXPECT_EQ(list_line(1)[1], '+');
+    type_key(list, Qt::Key_Escape);  // Done
+    EXPECT_FALSE(is_window_visible(HRESULTS));
+    EXPECT_EQ(live_blocks(), 2);
+}
+
 TEST_F(SearchDialogTest, KeptBlocksGoToTheKeptBlockProcedureAndTheBlockListSeesNoCandidate) {
     start_on(example_path());
     select_every_row();
@@ -573,6 +615,37 @@ TEST_F(SearchDialogTest, ASaveWithTheResultsOpenWritesOnlyTheKeptBlocks) {
     EXPECT_EQ(none["blocks"].size(), 0u);
     EXPECT_EQ(none["rows"].size(), 6u);
     results_dialog_done();
+}
+
+}  // namespace
+}  // namespace kudra::test
+
+namespace kudra::test {
+namespace {
+
+TEST_F(SearchDialogTest, SaveWritesTheWorkspaceToItsFileAndReportsAFailure) {
+    const std::string path = dir.file("family.kdr");
+    run_cli("convert " + example_path() + " -o " + path);
+    start_on(path);
+    ASSERT_EQ(SZFILENAME, "family.kdr");
+    select_every_row();
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    press(HRESULTS, IDC_RESULTS_KEEP);
+    press(HRESULTS, IDC_RESULTS_DONE);
+    ASSERT_TRUE(ALN_GETMODIFY());
+    EXPECT_EQ(CMD_SAVE(HAPPWND), 1);
+    EXPECT_EQ(get_window_text(HWMSG), " File Saved");
+    EXPECT_FALSE(ALN_GETMODIFY());
+    EXPECT_EQ(json::parse(run_cli("dump --json " + path))["blocks"].size(), 1u);
+    // A file that cannot be written: the error's message, the status line, still modified.
+    ALN_SETMODIFY(1);
+    SZPATHNAME = dir.file("no-such-directory/family.kdr");
+    alerts().clear();
+    EXPECT_EQ(CMD_SAVE(HAPPWND), 0);
+    EXPECT_EQ(alerts().alert_count(), 1);
+    EXPECT_EQ(get_window_text(HWMSG), " Unable to Save file");
+    EXPECT_TRUE(ALN_GETMODIFY());
+    ALN_SETMODIFY(0);
 }
 
 }  // namespace
