@@ -275,7 +275,7 @@ int CMD_SEARCH(Window owner) {
     g_dlg.rows = search_rows();
     const int r = dialog_box("BlockSearch", owner, SearchDlgProc);
     g_dlg.dialog = Window::none;
-    if (r == 1) {
+    if (r == SEARCH_FOUND) {
         results_dialog_show();
         // After the results are shown, whose first entry's range the status line showed.
         const std::string report = search_status_text(g_dlg.report, g_dlg.rows);

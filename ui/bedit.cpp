@@ -195,7 +195,7 @@ bool lay_out(Window dlg) {
 
 int on_init(Window dlg, std::intptr_t lparam) {
     g.dialog = dlg;
-    g.session = reinterpret_cast<EditSession*>(lparam);
+    g.session = creation_param<EditSession>(lparam);
     assert(g.session != nullptr);
     EditSession& s = *g.session;
     show_readouts(dlg, true);
@@ -242,8 +242,8 @@ void on_member(Window dlg, int member) {
 void on_edge(Window dlg, std::intptr_t lparam) {
     EditSession& s = *g.session;
     const int old_start = s.curr_start, old_end = s.curr_end;
-    const std::uintptr_t words = static_cast<std::uintptr_t>(lparam);
-    if (!bedit_set_bounds(s, loword(words), hiword(words))) return;
+    const WordPair columns = word_pair(lparam);
+    if (!bedit_set_bounds(s, columns.low, columns.high)) return;
     bseq_repaint_columns(g.pane, std::min(old_start, s.curr_start), std::max(old_end, s.curr_end));
     show_readouts(dlg, false);
 }

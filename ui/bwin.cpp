@@ -56,6 +56,8 @@ constexpr int kFastaLine = 60;
 constexpr int kSeqNameMax = 63;
 // Where the list box's lines begin, from the window's left edge.
 constexpr int kListTextInset = 3;
+// The columns of a line ("yes" for linked) and a little room after it.
+constexpr int kLineColumns = 54;
 
 struct BlockListState {
     Window window = Window::none;
@@ -601,15 +603,6 @@ int BWIN_SETUP(InstanceHandle, InstanceHandle previous) {
     }
     g = BlockListState{};
     g.settings = bwin_load_settings();
-    HBLKWND = create_mdi_window(HCLIENTWND, kClassName, "Blocks", WS_MINIMIZE, 6 * XCHAR,
-                                (7 * YCHAR) / 2, 65 * XCHAR, 12 * YCHAR);
-    if (HBLKWND == Window::none) return 0;
-    g.window = HBLKWND;
-    g.list_box = create_window(CLSLISTBOX, "",
-                               WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY |
-                                   LBS_NOINTEGRALHEIGHT,
-                               0, 0, 0, 0, HBLKWND, kBlockListBoxId, Menu::none);
-    if (g.list_box == Window::none) return 0;
     // Lines in the fixed-pitch face at the system font's height (HCOURN's three quarters
     // is too small to read in a list); the titles above them in HCOURN.
     {
@@ -619,6 +612,23 @@ int BWIN_SETUP(InstanceHandle, InstanceHandle previous) {
         spec.face = "Courier";
         g.list_font = create_font(spec);
     }
+    // Wide enough for a whole line beside the scroll bar.
+    int width = 65 * XCHAR;
+    if (g.list_font) {
+        InfoContext ic;
+        ic.select_font(g.list_font);
+        width = std::max(width, kLineColumns * ic.text_metrics().ave_char_width + XSCROLL +
+                                    2 * (XFRAME + XBORDER + kListTextInset));
+    }
+    HBLKWND = create_mdi_window(HCLIENTWND, kClassName, "Blocks", WS_MINIMIZE, 6 * XCHAR,
+                                (7 * YCHAR) / 2, width, 12 * YCHAR);
+    if (HBLKWND == Window::none) return 0;
+    g.window = HBLKWND;
+    g.list_box = create_window(CLSLISTBOX, "",
+                               WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY |
+                                   LBS_NOINTEGRALHEIGHT,
+                               0, 0, 0, 0, HBLKWND, kBlockListBoxId, Menu::none);
+    if (g.list_box == Window::none) return 0;
     send_message(g.list_box, WM_SETFONT,
                  reinterpret_cast<std::uintptr_t>(g.list_font ? &g.list_font : &HCOURN));
     Rect client = get_client_rect(HBLKWND);

@@ -278,10 +278,10 @@ int SeqInfoDlgProc(Window dialog, unsigned msg, std::uintptr_t wparam, std::intp
             info_init(dialog);
             return 1;
         case WM_MEASUREITEM:
-            if (auto* mi = reinterpret_cast<MeasureItem*>(lparam)) mi->height = YCHAR;
+            if (MeasureItem* mi = measure_item_params(lparam)) mi->height = YCHAR;
             return 1;
         case WM_DRAWITEM:
-            if (auto* di = reinterpret_cast<DrawItem*>(lparam)) info_draw_line(*di);
+            if (DrawItem* di = draw_item_params(lparam)) info_draw_line(*di);
             return 1;
         case WM_COMMAND:
             switch (command_params(wparam, lparam).id) {

@@ -55,6 +55,7 @@ constexpr int kSmallScreenWidth = 800;
 std::string g_screenshot;
 std::string g_print_pdf;
 std::vector<std::string> g_commands;
+std::size_t g_next_command = 0;  // the next of g_commands to choose
 bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
 std::vector<std::string> g_ranges;
 StartupSearch g_search = StartupSearch::none;
@@ -155,6 +156,24 @@ void drain_queue() {
 
 }  // namespace
 
+namespace {
+
+// A command without "Popup>" names a push button of the dialog the previous command
+// opened: while the next commands are such buttons, they are pressed in turn (a button may
+// open a dialog of its own, which the hook is then called for).
+void press_dialog_buttons(Window dialog) {
+    while (g_next_command < g_commands.size() &&
+           g_commands[g_next_command].find('>') == std::string::npos) {
+        const int id = find_dialog_button(dialog, g_commands[g_next_command]);
+        if (id == 0) return;
+        ++g_next_command;
+        send_message(dialog, WM_COMMAND, command_wparam(id, BN_CLICKED),
+                     window_lparam(get_dlg_item(dialog, id)));
+    }
+}
+
+}  // namespace
+
 int run_startup_commands() {
     for (const std::string& text : g_ranges) {
         int row = 0, start = 0, end = 0, consumed = 0;
@@ -168,18 +187,17 @@ int run_startup_commands() {
     }
     if (!g_ranges.empty()) SELECTIONCHANGED();
     g_search_begun = false;
-    if (!g_screenshot.empty() || g_search != StartupSearch::none) {
-        set_modal_hook([] {
-            if (g_search != StartupSearch::none && !g_search_begun && is_window(search_dialog())) {
-                g_search_begun = true;
-                post_message(search_dialog(), WM_COMMAND, command_wparam(IDOK, BN_CLICKED), 0);
-                return false;
-            }
-            if (g_screenshot.empty()) return false;
-            if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
-            return true;
-        });
-    }
+    set_modal_hook([](Window dialog) {
+        if (g_search != StartupSearch::none && !g_search_begun && is_window(search_dialog())) {
+            g_search_begun = true;
+            post_message(search_dialog(), WM_COMMAND, command_wparam(IDOK, BN_CLICKED), 0);
+            return false;
+        }
+        if (dialog != Window::none) press_dialog_buttons(dialog);
+        if (g_screenshot.empty()) return false;
+        if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+        return true;
+    });
     if (g_search == StartupSearch::progress && !g_screenshot.empty()) {
         tbar_window_set_half_hook([] {
             if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
@@ -187,7 +205,8 @@ int run_startup_commands() {
         });
     }
     int status = 0;
-    for (const std::string& command : g_commands) {
+    for (g_next_command = 0; g_next_command < g_commands.size();) {
+        const std::string command = g_commands[g_next_command++];
         drain_queue();
         MenuItemFound item = find_menu_item(HAPPWND, command);
         if (item.id == 0) {

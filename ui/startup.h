@@ -80,6 +80,8 @@ void set_print_pdf_path(std::string path);
 // first modal dialog or message box a command opens is drawn into the image, which is then
 // written, and every such dialog is closed as Cancel closes it; otherwise the image is
 // taken after the last command.
+// A command that names no popup ("Significance options...") presses that push button of
+// the dialog the command before it opened.
 void set_startup_commands(std::vector<std::string> commands);
 // For contributors and tests: selected ranges set once the command line's file is read,
 // before the commands, each "ROW:START-END" (row 1..30, positions 0-based, the range

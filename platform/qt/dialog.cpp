@@ -755,15 +755,27 @@ Window create_dialog(const std::string& template_name, Window owner, DialogProc 
 }
 
 namespace {
-std::function<bool()> g_modal_hook;
+std::function<bool(Window)> g_modal_hook;
 }  // namespace
 
-void set_modal_hook(std::function<bool()> hook) {
+void set_modal_hook(std::function<bool(Window)> hook) {
     g_modal_hook = std::move(hook);
 }
 
-bool detail::run_modal_hook() {
-    return g_modal_hook && g_modal_hook();
+bool detail::run_modal_hook(Window dialog) {
+    return g_modal_hook && g_modal_hook(dialog);
+}
+
+int find_dialog_button(Window dialog, const std::string& text) {
+    for (WindowRecord* c : detail::all_records()) {
+        if (c->parent != dialog || c->cls->builtin != detail::Builtin::button) continue;
+        const unsigned kind = button_kind(*c);
+        if (kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON) continue;
+        std::string t = c->text;
+        t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+        if (t == text) return c->id;
+    }
+    return 0;
 }
 
 int dialog_box(const std::string& template_name, Window owner, DialogProc proc,
@@ -775,7 +787,7 @@ int dialog_box(const std::string& template_name, Window owner, DialogProc proc,
     WindowRecord* r = detail::record(dlg);
     if (r && !r->dialog_done) {
         show_window(dlg, SW_SHOW);
-        if (detail::run_modal_hook())
+        if (detail::run_modal_hook(dlg))
             post_message(dlg, WM_COMMAND, command_wparam(IDCANCEL, BN_CLICKED), 0);
     }
     int result = 0;

@@ -173,7 +173,7 @@ class MessageBoxSink final : public AlertSink {
             if (c.answer == def) box.setDefaultButton(c.button);
         // A run without a person at the keyboard may look at the box and close it.
         QTimer::singleShot(0, &box, [&box] {
-            if (detail::run_modal_hook()) box.reject();
+            if (detail::run_modal_hook(Window::none)) box.reject();
         });
         int pressed = box.exec();
         for (const Choice& c : choices)

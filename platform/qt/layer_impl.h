@@ -130,9 +130,9 @@ struct QtHandlerScope {
 void begin_drawing(WindowRecord& r);
 void end_drawing(WindowRecord& r, const QRegion& changed);
 
-// Runs the modal hook (set_modal_hook) for a dialog or message box just shown; true when
-// it is to be cancelled.
-bool run_modal_hook();
+// Runs the modal hook (set_modal_hook) for a dialog (Window::none: a message box) just
+// shown; true when it is to be cancelled.
+bool run_modal_hook(Window dialog);
 
 // Creating windows: the record with its widgets, then the creation messages (false when
 // WM_CREATE refused the window, which is then gone).

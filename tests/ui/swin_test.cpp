@@ -442,7 +442,7 @@ TEST_F(AlignmentViewTest, DraggingANameMovesTheRowAndSelectsIt) {
 TEST_F(AlignmentViewTest, DoubleClickOnANameOpensItsInformation) {
     open(kThree);
     int dialogs = 0;
-    set_modal_hook([&] {
+    set_modal_hook([&](Window) {
         ++dialogs;
         return true;  // closed as Esc closes it
     });

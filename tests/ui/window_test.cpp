@@ -376,6 +376,11 @@ TEST(MessageParams, RoundTripAtTheEdges) {
     EXPECT_EQ(act.activated, b);
     EXPECT_TRUE(mdi_activating(b, window_wparam(a), window_lparam(b)));
     EXPECT_FALSE(mdi_activating(a, window_wparam(a), window_lparam(b)));
+    WordPair columns = word_pair(make_lparam(12, 8191));
+    EXPECT_EQ(columns.low, 12);
+    EXPECT_EQ(columns.high, 8191);
+    int payload = 5;
+    EXPECT_EQ(creation_param<int>(reinterpret_cast<std::intptr_t>(&payload)), &payload);
     KeyParams key = key_params(VK_LEFT, 0x40000000);
     EXPECT_EQ(key.key, VK_LEFT);
     EXPECT_TRUE(key.repeat);
