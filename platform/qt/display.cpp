@@ -223,7 +223,10 @@ bool save_window_image(Window w, const std::string& path) {
         for (const auto& [depth, top] : shown)
             p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
     }
-    return image.save(QString::fromStdString(path), "PNG");
+    // Light compression: the image is for looking at, and the strongest compression would
+    // take longer than starting the program.
+    constexpr int kPngQuality = 80;
+    return image.save(QString::fromStdString(path), "PNG", kPngQuality);
 }
 
 }  // namespace kudra::platform
