@@ -1,5 +1,12 @@
-// The workspace's file name state and the file commands' operations the frame needs from
-// the start: clearing the workspace, Save and the Exit check.
+// The File menu's commands: New, Open, Merge, Save, Save As, Export and the Exit check,
+// with the workspace's file name state and clearing the workspace.
+//
+//   name state       SZFILENAME, SZPATHNAME, NEXPLINELEN
+//   commands         CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVEAS, CMD_EXPORT, CMD_EXIT
+//   set-up           filecmds_setup installs them for their menu items
+//
+// Every command takes the owner window of its messages and returns nonzero when it was
+// carried out.  A modified workspace is offered for saving before New and Open replace it.
 //
 // SZFILENAME is the current workspace file's name without its directory and SZPATHNAME
 // its full path; both are empty while the workspace is untitled.  NEXPLINELEN is the line
@@ -24,11 +31,29 @@ void CLEARWORKSPACE();
 // to "Save changes to '%s' ?": Cancel 0, No 1, Yes the result of saving (the Save
 // command's operation; 0 while there is none).
 int CMD_EXIT(platform::Window owner);
+// File > New: offers to save a modified workspace (Cancel: 0; Yes: the save's result,
+// the workspace stays); then clears it.
+int CMD_NEW(platform::Window owner);
+// File > Open (merge 0) and File > Merge (merge 1): Open offers to save a modified
+// workspace as New does, picks a file and reads it (READFILE).  A workspace file read
+// becomes the current file.  Merge takes FASTA files only; Open refuses, while sequences
+// are loaded, a score file whose symbol set differs from the matrix in force (the loaded
+// sequences are coded in its symbols).  A refused or failed read shows why and
+// " Unable to Open file %s"; on success " File %s Opened".
+int CMD_OPEN(platform::Window owner, int merge);
 // File > Save: writes the workspace to SZPATHNAME (WRITEFILE, with the hourglass cursor);
 // " File Saved" on success; on failure the error's text for SZFILENAME and " Unable to
-// Save file".  The write's result; 0 while the workspace has no file name (Save As does
-// not exist yet).
+// Save file" (the old file and the modified flag stay).  Save As while the workspace has
+// no file name.
 int CMD_SAVE(platform::Window owner);
+// File > Save As: picks a name (asking before replacing a file) and writes the workspace
+// there, which then takes that name; " File %s Saved", or the error and " Unable to Save
+// file '%s'" (the old name stays).
+int CMD_SAVEAS(platform::Window owner);
+// File > Export: picks a text file name and a line length and writes the text export
+// (files/export.h); " Exported to file %s as text", or the error and " Unable to Export
+// file '%s'".  The workspace's name does not change.
+int CMD_EXPORT(platform::Window owner);
 // Installs the file commands that exist for their menu items.
 void filecmds_setup();
 

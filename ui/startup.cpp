@@ -30,6 +30,7 @@
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/dialog.h"
+#include "ui/editcmds.h"
 #include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
@@ -289,6 +290,7 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!core_setup(instance, previous, setup_display)) return 0;
     if (!MWIN_SETUP(instance, previous)) return 0;
     filecmds_setup();
+    editcmds_setup();
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
     if (!CLR_SETUP(instance, previous, HCOURN, HCOURB, HCOURI, HCOURBI)) return 0;
