@@ -186,10 +186,12 @@ int CMD_OPEN(platform::Window owner, int merge) {
         return 0;
     }
     if (!read) {
-        USR_SHOWERROR(owner, NERRNO, file->name.c_str(), platform::BOX_ICONEXCLAMATION);
-        win_printf(HWMSG, " Unable to Open file %s", file->name.c_str());
-        // A failed workspace or FASTA read has cleared the workspace (and its name).
+        const int error = NERRNO;
+        // A failed workspace or FASTA read has cleared the workspace (and its name): the
+        // views follow first, then the message (the range field is the message field).
         after_read(owner);
+        USR_SHOWERROR(owner, error, file->name.c_str(), platform::BOX_ICONEXCLAMATION);
+        win_printf(HWMSG, " Unable to Open file %s", file->name.c_str());
         return 0;
     }
     if (last_file_kind() == FileKind::workspace) {

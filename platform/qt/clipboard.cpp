@@ -9,6 +9,8 @@ namespace kudra::platform {
 
 namespace {
 
+bool g_refusing = false;
+
 // Every line end (LF, CR, CR LF) as CR LF.
 std::string crlf(const std::string& text) {
     std::string out;
@@ -30,11 +32,17 @@ std::string crlf(const std::string& text) {
 }  // namespace
 
 bool set_clipboard_text(const std::string& text) {
-    if (!qApp) return false;
+    if (!qApp || g_refusing) return false;
     std::string t = crlf(text);
-    QGuiApplication::clipboard()->setText(
-        QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
-    return true;
+    const QString q = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(q);
+    // The put is done only when the clipboard gives the text back.
+    return clipboard->text() == q;
+}
+
+void set_clipboard_refusing(bool refusing) {
+    g_refusing = refusing;
 }
 
 std::optional<std::string> get_clipboard_text() {
