@@ -70,7 +70,7 @@ std::optional<ChosenFile> query_write(platform::Window owner, bool is_export) {
     request.types = {is_export ? platform::FileType{"Text TXT", "*.txt *.TXT"} : kTypes[TYPE_KDR],
                      {"All files", "*"}};
     if (is_export) {
-        request.line_length_label = "Line length:";
+        request.line_length_label = "&Line length:";
         request.line_length_text = std::to_string(export_settings_load().line_length);
         request.line_length_ok = [](const std::string& text) {
             return export_line_length_parse(text).has_value();

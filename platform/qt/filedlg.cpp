@@ -59,7 +59,7 @@ class Chooser : public QFileDialog {
             line_length_->setObjectName("line_length");
             line_length_->setMaxLength(3);
             line_length_->setMaximumWidth(line_length_->fontMetrics().horizontalAdvance("0") * 8);
-            auto* label = new QLabel(qs(request.line_length_label), this);
+            auto* label = new QLabel(qs(request.line_length_label), this);  // "&" marks its key
             label->setBuddy(line_length_);
             const int row = grid->rowCount();
             grid->addWidget(label, row, 0);
@@ -138,8 +138,16 @@ std::optional<FileDialogResult> run_file_dialog(Window owner, const FileDialogRe
     assert(!request.types.empty());
     if (g_hook) return g_hook(request);
     if (!qApp) return std::nullopt;
-    Chooser dialog(owner_widget(owner), request);
+    // The dialog is a window of its own, not a child of the owner's widgets: keys inside
+    // it are Qt's, never the layer's messages for the owner.  It stands over the owner.
+    Chooser dialog(nullptr, request);
     dialog.setWindowModality(Qt::ApplicationModal);
+    if (QWidget* over = owner_widget(owner)) {
+        dialog.adjustSize();
+        QRect area = dialog.frameGeometry();
+        area.moveCenter(over->frameGeometry().center());
+        dialog.move(area.topLeft());
+    }
     // A run without a person at the keyboard may look at the dialog and close it.
     QTimer::singleShot(0, &dialog, [&dialog] {
         if (detail::run_modal_hook(Window::none)) dialog.reject();
