@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <bit>
 #include <cstddef>
 #include <map>
@@ -195,6 +196,48 @@ void run_search(benchmark::State& state, int n, int L, bool related, bool m_all)
         state.SkipWithError("the search failed (memory ran out or a block could not be made)");
 }
 
+// A progress display that notes when the search looks at the interface: the longest gap
+// between two looks (from the first phase message to the search's end, the gap a cancel
+// may have to wait), and, when told to, a cancel at the first look `after` into phase
+// `phase` (1 to 3), noting when it was given.
+class WatchingDisplay final : public ProgressDisplay {
+public:
+    using Clock = std::chrono::steady_clock;
+    WatchingDisplay(int phase, Clock::duration after) : phase_(phase), after_(after) {}
+    TimeBarWindow create(std::uintptr_t, const char*) override { return 9; }
+    void destroy(TimeBarWindow) override {}
+    void set_message(TimeBarWindow, const char*) override {
+        look();
+        ++phases_;
+        phase_began_ = Clock::now();
+    }
+    void draw_bar(TimeBarWindow, int) override {}
+    void pump(TimeBarWindow) override {
+        look();
+        if (phase_ > 0 && phases_ == phase_ && cancelled_at_ == Clock::time_point{} &&
+            Clock::now() - phase_began_ >= after_) {
+            cancelled_at_ = Clock::now();
+            tbar_cancel();
+        }
+    }
+    // At the search's end.
+    void finish() { look(); }
+    double longest_gap_ms() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+    Clock::time_point cancelled_at() const { return cancelled_at_; }
+
+private:
+    void look() {
+        const auto now = Clock::now();
+        if (last_ != Clock::time_point{}) longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    int phase_;
+    Clock::duration after_;
+    int phases_ = 0;
+    Clock::time_point phase_began_{}, last_{}, cancelled_at_{};
+    Clock::duration longest_{};
+};
+
 // The whole search on a hard input (bench/search_inputs.h) at M = m (0: every sequence).
 // Counters: blocks, result, whether the search was complete, the first members whose sets
 // came from the strongest-first rule, and the process's peak resident memory so far in MB
@@ -218,6 +261,29 @@ void run_hard(benchmark::State& state, const std::string& name, int m) {
         if (result < 0) break;
     }
     TBAR_DESTROY();
+    // Outside the timing: the longest wait a cancel could have (the longest gap between
+    // two looks at the interface), and, for each phase, the time from a cancel given 20 ms
+    // into the phase to the search's return.
+    double gap_ms = 0.0, cancel_ms = 0.0;
+    if (result >= 0) {
+        for (int phase = 0; phase <= 3; ++phase) {
+            WatchingDisplay display(phase, std::chrono::milliseconds(20));
+            ProgressDisplay* previous = tbar_set_display(&display);
+            TBAR_CREATE(0, 0, "Searching");
+            const int r = SEARCHMSPJOIN(list, n, h.ids.data(), h.starts.data(), h.ends.data(),
+                                        m > 0 ? m : n, T);
+            const auto returned = WatchingDisplay::Clock::now();
+            display.finish();
+            TBAR_DESTROY();
+            tbar_set_display(previous);
+            LIST_CLEAR(list);
+            if (phase == 0) gap_ms = display.longest_gap_ms();
+            if (r == 2 && display.cancelled_at() != WatchingDisplay::Clock::time_point{})
+                cancel_ms = std::max(cancel_ms, std::chrono::duration<double, std::milli>(
+                                                    returned - display.cancelled_at())
+                                                    .count());
+        }
+    }
     use_matrix(Matrix::pam120);
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
@@ -226,6 +292,8 @@ void run_hard(benchmark::State& state, const std::string& name, int m) {
     state.counters["complete"] = report.complete();
     state.counters["ruled"] = std::popcount(report.strongest_first);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["gap_ms"] = gap_ms;
+    state.counters["cancel_ms"] = cancel_ms;
     if (result < 0)
         state.SkipWithError("the search failed (memory ran out or a block could not be made)");
 }

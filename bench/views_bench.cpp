@@ -163,4 +163,25 @@ BENCHMARK(BM_SchematicRepaint)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Ends the workbench as the end of its message loop does, and the windows with it, before
+// the display goes at the program's end.
+void stop_workbench() {
+    if (!g_ready) return;
+    g_ready = false;
+    if (is_window(HAPPWND)) destroy_window(HAPPWND);
+    ALN_RESET();
+    SHUTDOWNAPPLICATION();
+    reset_windowing();
+}
+
 }  // namespace kudra
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    kudra::stop_workbench();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -157,20 +157,6 @@ double searched_space(const SearchRows& rows, bool pattern) {
     return n;
 }
 
-// The results dialog's line of an entry.
-std::string result_line(std::uint32_t entry) {
-    const ObjId block = result_block(entry);
-    int m = 0, included = 0;
-    std::int32_t orig = 0, curr = 0;
-    BLK_GETSCORES(block, &m, &included, &orig, &curr);
-    int start = 0, end = 0;
-    BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr);
-    char line[64];
-    std::snprintf(line, sizeof line, " %c  %2d  %3d  %5.1f", result_kept(entry) ? '+' : ' ',
-                  included, end - start, mp_score(curr, included));
-    return line;
-}
-
 int run_search(const SearchArgs& args, const GlobalOptions& options) {
     const bool pattern = args.method == "pattern";
     if (!pattern && args.method != "spo") return usage("--method is spo or pattern");

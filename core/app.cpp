@@ -21,6 +21,7 @@
 
 #include "core/err.h"
 #include "core/limits.h"
+#include "core/strutil.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
 
@@ -89,8 +90,7 @@ void AppFatal(int code, const char* format, ...) {
     char text[limits::kFormatBuffer];
     va_list ap;
     va_start(ap, format);
-    if (format) std::vsnprintf(text, sizeof text, format, ap);
-    else text[0] = '\0';
+    format_into(text, sizeof text, format, ap);
     va_end(ap);
     SysAlert(platform::BOX_ICONSTOP, "Fatal Exit", text);
     AppExit(code);

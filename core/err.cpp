@@ -12,6 +12,7 @@
 #include "core/app.h"
 #include "core/limits.h"
 #include "core/mem.h"
+#include "core/strutil.h"
 #include "platform/services/alert.h"
 
 namespace kudra {
@@ -56,8 +57,7 @@ void ErrMessage(Report kind, int code, const char* format, ...) {
     char text[limits::kFormatBuffer];
     va_list ap;
     va_start(ap, format);
-    if (format) std::vsnprintf(text, sizeof text, format, ap);
-    else text[0] = '\0';
+    format_into(text, sizeof text, format, ap);
     va_end(ap);
     ERRSTRING(kind, code, text);
 }
@@ -101,8 +101,7 @@ int SysMessage(unsigned flags, const char* format, ...) {
     char text[limits::kFormatBuffer];
     va_list ap;
     va_start(ap, format);
-    if (format) std::vsnprintf(text, sizeof text, format, ap);
-    else text[0] = '\0';
+    format_into(text, sizeof text, format, ap);
     va_end(ap);
     char title[limits::kAppTitleMax + 1];
     AppGetTitle(title, sizeof title);

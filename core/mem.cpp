@@ -437,6 +437,8 @@ int mem_lock_count(MemHandle h) {
     return b ? b->locks : 0;
 }
 
+int mem_free_handles() { return std::max(0, g_handle_limit - g_live_handles); }
+
 bool mem_valid(MemHandle h) { return block_of(h) != nullptr; }
 
 // ---- strings ---------------------------------------------------------------------------

@@ -47,6 +47,9 @@ bool mem_unlock(MemHandle h);
 std::uint32_t mem_size(MemHandle h);
 // Current lock count; 0 for 0 or an unknown handle.
 int mem_lock_count(MemHandle h);
+// The handle values still free (of the 65535, or of the limit a test set): how many more
+// handles, and far blocks of the global heap, can be had before allocation fails.
+int mem_free_handles();
 // True when h names a live block.
 bool mem_valid(MemHandle h);
 

@@ -1,7 +1,8 @@
-// String services over stored strings: elision of a stored string into a buffer.
+// String services: elision of a stored string into a buffer, formatting into a buffer.
 #include "core/strutil.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/mem.h"
 
@@ -27,6 +28,18 @@ int UTIL_HSTRELIP(MemHandle h, char* buffer, int limit) {
     }
     buffer[copied] = '\0';
     return copied;
+}
+
+int format_into(char* buffer, int size, const char* format, va_list args) {
+    if (!buffer || size < 1) return 0;
+    buffer[0] = '\0';
+    if (!format) return 0;
+    const int n = std::vsnprintf(buffer, static_cast<std::size_t>(size), format, args);
+    if (n < 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return n < size ? n : size - 1;
 }
 
 }  // namespace kudra

@@ -1,9 +1,12 @@
 // Small string services over stored strings (memory handles) that the data modules and the
 // windows share.
 //
-// The one operation here copies a stored string into a caller's buffer with ".." elision,
-// which is how sequence names, sequence titles and block names are read for display.
+// UTIL_HSTRELIP copies a stored string into a caller's buffer with ".." elision, which is
+// how sequence names, sequence titles and block names are read for display; format_into
+// formats into a caller's buffer, for the reports and the status texts.
 #pragma once
+
+#include <cstdarg>
 
 #include "core/types.h"
 
@@ -19,5 +22,10 @@ namespace kudra {
 // Returns the length of the text written; 0 and nothing written for a null buffer, and a
 // limit below 0 counts as 0.
 int UTIL_HSTRELIP(MemHandle h, char* buffer, int limit);
+
+// Formats the arguments by the printf rules into buffer, cut to size - 1 characters and
+// always terminated; a null format gives the empty text.  Returns the length written; 0
+// and nothing written for a null buffer or a size below 1.
+int format_into(char* buffer, int size, const char* format, va_list args);
 
 }  // namespace kudra

@@ -11,6 +11,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -79,7 +80,8 @@ int raw_byte() {
         return b;
     }
     if (r.at_eof) return EOF;
-    int b = std::getc(r.in);
+    // One reader on one thread: the stream needs no lock per byte.
+    int b = getc_unlocked(r.in);
     if (b == EOF) {
         r.at_eof = true;
         return EOF;
@@ -448,6 +450,31 @@ MemHandle ASNR_STRING(int max_len, char& delim) {
                             : read_string_old(max_len, delim);
 }
 
+namespace {
+
+// Eight hexadecimal digits as their value (what strtoul gives for them); false for any
+// other group.
+bool hex_group(const char* p, std::size_t n, std::uint32_t& v) {
+    if (n != 8) return false;
+    v = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = p[i];
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        v = (v << 4) | static_cast<std::uint32_t>(d);
+    }
+    return true;
+}
+
+}  // namespace
+
 int ASNR_OCTETS(std::uint32_t* dest, int max_words, char& delim) {
     delim = 0;
     if (!g_reader.in) return 0;
@@ -480,14 +507,21 @@ int ASNR_OCTETS(std::uint32_t* dest, int max_words, char& delim) {
     delim = static_cast<char>(after_blanks(next()));
     int stored = 0;
     for (std::size_t i = 0; i < digits.size(); i += 8) {
-        std::string group = digits.substr(i, 8);
-        char* end = nullptr;
-        unsigned long v = std::strtoul(group.c_str(), &end, 16);
-        if (end == group.c_str()) {
-            fail(ASNR_ERR_HEX);
-            return 0;
+        const std::size_t n = std::min<std::size_t>(8, digits.size() - i);
+        std::uint32_t v = 0;
+        if (!hex_group(digits.data() + i, n, v)) {
+            // Anything but eight hexadecimal digits converts by strtoul's rules.
+            char group[9] = {};
+            std::memcpy(group, digits.data() + i, n);
+            char* end = nullptr;
+            unsigned long u = std::strtoul(group, &end, 16);
+            if (end == group) {
+                fail(ASNR_ERR_HEX);
+                return 0;
+            }
+            v = static_cast<std::uint32_t>(u);
         }
-        dest[stored / 2] = static_cast<std::uint32_t>(v);
+        dest[stored / 2] = v;
         stored += 2;
     }
     return stored;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,16 +23,6 @@ namespace {
 
 constexpr char kGap = '-';
 constexpr int kNameWidth = limits::kExportNameWidth;
-
-// Whether the target can be created: its directory exists and it is not a directory.
-bool can_create(const char* path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(path);
-    if (fs::is_directory(target, ec)) return false;
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    return fs::is_directory(dir, ec);
-}
 
 // Appends text with every '\n' written as CR LF.
 void append_lines(std::string& out, const char* text) {
@@ -78,7 +67,7 @@ int export_text(const char* path, int line_length) {
     NERRNO = 0;
     if (line_length < 1 || line_length > limits::kMaxColumns) return 0;
     const int n = ALN_COLUMNS();
-    if (!path || !*path || !can_create(path)) {
+    if (!path || !*path || !platform::can_create(path)) {
         NERRNO = STR_CANNOT_OPEN;
         return 0;
     }

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +40,7 @@
 #include "model/scr.h"
 #include "model/seq.h"
 #include "platform/services/paths.h"
+#include "search/results.h"
 
 namespace kudra {
 
@@ -222,8 +222,11 @@ void write_sequence(ObjId id) {
     ASNW_INDENT(0);
 }
 
-// One block record (the answer to message 1025); nothing when its record cannot be had.
+// One block record (the answer to message 1025); nothing when its record cannot be had,
+// nor for a candidate of the search results the user has not kept (the file holds what
+// the user took: the block list's blocks and the results marked kept).
 void write_block(ObjId id) {
+    if (results_candidate(id)) return;
     BlockRecord r;
     if (!blk_get_record(id, &r)) return;
     ASNW_INDENT(0);
@@ -283,18 +286,6 @@ void write_header() {
     ASNW_SYMBOL(kSymVersion, " { ");
     ASNW_LONGINT(kSymMajor, 1, ", ");
     ASNW_LONGINT(kSymMinor, 3, " },\n\n");
-}
-
-// Whether the target can be created: its directory exists and it is not a directory.
-// Through a symbolic link, dangling or not, the target is the file the link names.
-bool can_create(const char* path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(platform::resolve_save_target(path));
-    if (target.empty()) return false;
-    if (fs::is_directory(target, ec)) return false;
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    return fs::is_directory(dir, ec);
 }
 
 // ---- reading ---------------------------------------------------------------------------
@@ -771,9 +762,26 @@ int SEQ_WRITEASN1() {
     return 1;
 }
 
-int BLK_WRITEASN1() {
+namespace {
+
+// The blocks a workspace file holds (every block but the unkept search candidates).
+int blocks_to_write() {
     const int cls = blk_class();
     if (cls == 0 || BLK_FILLLIST(0) == 0) return 0;
+    g_written = 0;
+    const BlkWriteProc previous = blk_set_write_proc([](ObjId id) {
+        if (!results_candidate(id)) ++g_written;
+    });
+    OBJ_SENDOBJMSG(0, cls, OBJ_MSG_WRITE, 0, 0, 0);
+    blk_set_write_proc(previous);
+    return g_written;
+}
+
+}  // namespace
+
+int BLK_WRITEASN1() {
+    const int cls = blk_class();
+    if (cls == 0 || blocks_to_write() == 0) return 0;
     ASNW_SYMBOL(kSymBlocks, " {\n");
     g_written = 0;
     const BlkWriteProc previous = blk_set_write_proc(write_block);
@@ -826,7 +834,7 @@ int ALN_WRITEASN1() {
 
 int WRITEFILE(const char* path) {
     NERRNO = 0;
-    if (!path || !*path || !can_create(path)) {
+    if (!path || !*path || !platform::can_create(path)) {
         NERRNO = STR_CANNOT_OPEN;
         return 0;
     }
@@ -842,7 +850,7 @@ int WRITEFILE(const char* path) {
     ASNW_INDENT(0);
     write_header();
     if (SEQ_WRITEASN1()) ASNW_SYMBOL(-1, ",\n\n");
-    const int blocks_before = BLK_FILLLIST(0);
+    const int blocks_before = blocks_to_write();
     BLK_WRITEASN1();
     // The comma follows the blocks field whenever it was written.
     if (blocks_before > 0) ASNW_SYMBOL(-1, ",\n\n");

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "core/err.h"
 #include "core/limits.h"
@@ -85,29 +87,6 @@ void empty_grid() {
     g_grid.cls = cls;
 }
 
-// The cells of every used row, locked for one scope.
-class CellLocks {
-  public:
-    CellLocks() {
-        for (int s = 0; s < kMaxRows; ++s) {
-            const AlnSlot& slot = g_grid.slots[s];
-            if (slot.seq_id != 0)
-                cells_[s] = static_cast<const std::uint8_t*>(mem_lock(slot.cells));
-        }
-    }
-    ~CellLocks() {
-        for (int s = 0; s < kMaxRows; ++s)
-            if (cells_[s]) mem_unlock(g_grid.slots[s].cells);
-    }
-    CellLocks(const CellLocks&) = delete;
-    CellLocks& operator=(const CellLocks&) = delete;
-    // The slot's cells, nullptr for a free slot.
-    const std::uint8_t* operator[](int slot) const { return cells_[slot]; }
-
-  private:
-    const std::uint8_t* cells_[kMaxRows] = {};
-};
-
 int matrix_score(int a, int b) {
     if (a < 0 || a >= kMatrixRows || b < 0 || b >= kMatrixCols) return 0;
     return NSCRMATRIX[a][b];
@@ -121,7 +100,7 @@ char letter_of(int code) {
 // fewer than two rows have one.  The pairs are summed by code: with n_a residues of code a,
 // the sum over pairs is sum over a < b of n_a n_b S(a, b) plus sum over a of
 // n_a (n_a - 1) / 2 S(a, a), the same integer as the pair by pair sum with fewer terms.
-int mean_score(const CellLocks& cells, int column) {
+int mean_score(const AlnLocks& cells, int column) {
     int count[kMatrixRows] = {};
     int codes[kMaxRows];  // the distinct codes present
     int distinct = 0, k = 0;
@@ -162,6 +141,49 @@ bool fail(std::string* why, const char* format, int a = 0, int b = 0, int c = 0)
 }  // namespace
 
 // ---- the grid for the alignment's own files --------------------------------------------
+
+AlnLocks::AlnLocks() {
+    for (int s = 0; s < kMaxRows; ++s) {
+        const AlnSlot& slot = g_grid.slots[s];
+        if (slot.seq_id == 0) continue;
+        cells_[s] = static_cast<std::uint8_t*>(mem_lock(slot.cells));
+        links_[s] = static_cast<std::uint32_t*>(mem_lock(slot.links));
+        if (!cells_[s] || !links_[s]) ok_ = false;
+    }
+}
+
+AlnLocks::~AlnLocks() {
+    for (int s = 0; s < kMaxRows; ++s) {
+        if (cells_[s]) mem_unlock(g_grid.slots[s].cells);
+        if (links_[s]) mem_unlock(g_grid.slots[s].links);
+    }
+}
+
+namespace {
+int g_checks_open = 0;  // AlnInvariantChecks in force
+}  // namespace
+
+AlnInvariantCheck::AlnInvariantCheck(const char* operation) : operation_(operation) {
+    ++g_checks_open;
+}
+
+AlnInvariantCheck::~AlnInvariantCheck() {
+    if (--g_checks_open > 0) return;
+#ifndef NDEBUG
+    std::string why;
+    if (!aln_check_invariants(&why)) {
+        std::fprintf(stderr, "%s left the alignment grid broken: %s\n", operation_, why.c_str());
+        std::abort();
+    }
+#endif
+}
+
+int aln_column_of_position(const std::uint8_t* cells, int n, int p) {
+    int counted = 0;
+    for (int c = 0; c < n; ++c)
+        if (cells[c] != 0 && counted++ == p) return c;
+    return -1;
+}
 
 AlnGrid& aln_grid() {
     return g_grid;
@@ -232,6 +254,7 @@ int ALN_ERROR() {
 }
 
 int ALN_RESET() {
+    const AlnInvariantCheck check("ALN_RESET");
     // The rows are freed whether or not an alignment object exists, so that no row can
     // outlive the sequences the registry is about to release.
     const int cls = g_grid.cls;
@@ -265,6 +288,7 @@ int ALN_GETSELECT() {
 }
 
 int ALN_SETSELECT(int row) {
+    const AlnInvariantCheck check("ALN_SETSELECT");
     g_grid.selected = slot_at(row) ? row : 0;
     return g_grid.selected;
 }
@@ -277,6 +301,7 @@ int ALN_GETRANGE(int row, int* start, int* end) {
 }
 
 int ALN_SETRANGE(int row, int start, int end) {
+    const AlnInvariantCheck check("ALN_SETRANGE");
     AlnSlot* slot = slot_at(row);
     if (!slot) return 0;
     const int length = SEQ_LENGTH(slot->seq_id);
@@ -299,10 +324,8 @@ int ALN_COLFROMPOS(int row, int p) {
     if (p >= length) return n;
     MemLock<const std::uint8_t> cells(slot->cells);
     if (!cells) return n;
-    int counted = 0;
-    for (int c = 0; c < n; ++c)
-        if (cells[c] != 0 && counted++ == p) return c;
-    return n;
+    const int c = aln_column_of_position(cells.get(), n, p);
+    return c < 0 ? n : c;
 }
 
 int ALN_POSFROMCOL(int row, int c) {
@@ -322,6 +345,7 @@ int ALN_POSFROMCOL(int row, int c) {
 // ---- adding, removing, moving rows -----------------------------------------------------
 
 int ALN_INSERT(ObjId seq) {
+    const AlnInvariantCheck check("ALN_INSERT");
     aln_rebuild_index();
     if (g_grid.rows >= kMaxRows) return 0;
     int free_slot = -1;
@@ -374,6 +398,7 @@ int ALN_INSERT(ObjId seq) {
 }
 
 int ALN_DELETE(int row) {
+    const AlnInvariantCheck check("ALN_DELETE");
     AlnSlot* slot = slot_at(row);
     if (!slot) return 0;
     const int s = slot_index(slot);
@@ -397,6 +422,7 @@ int ALN_DELETE(int row) {
 }
 
 int ALN_MOVE(int from, int to) {
+    const AlnInvariantCheck check("ALN_MOVE");
     if (!valid_row(from) || !valid_row(to)) return 0;
     const int from_slot = aln_slot_of_row(from);
     if (from_slot < 0) return 0;
@@ -468,7 +494,7 @@ int ALN_FORMATTEDSEQ(int row, int first, int last, char* chars, std::int8_t* val
     first = std::max(0, std::min(first, n - 1));
     last = std::max(first, std::min(last, n - 1));
 
-    const CellLocks all_cells;
+    const AlnLocks all_cells;
     MemLock<const std::uint32_t> links(slot->links);
     const std::uint8_t* cells = all_cells[slot_index(slot)];
     if (!cells || !links) return 0;
@@ -516,7 +542,7 @@ int aln_column_means(int first, int last, std::int8_t* means) {
     if (last < 0 || last < first || !means || n <= 0) return 0;
     first = std::max(0, std::min(first, n - 1));
     last = std::max(first, std::min(last, n - 1));
-    const CellLocks all_cells;
+    const AlnLocks all_cells;
     for (int c = first; c <= last; ++c)
         *means++ = static_cast<std::int8_t>(mean_score(all_cells, c));
     return 1;
@@ -593,11 +619,9 @@ bool aln_check_invariants(std::string* why) {
 
     // Links: per column, only between residues of used slots, never to itself, symmetric,
     // and in groups (everyone linked to everyone).
-    const CellLocks cells;
+    const AlnLocks cells;
     const std::uint32_t* links[kMaxRows] = {};
-    for (int s = 0; s < kMaxRows; ++s)
-        if (g_grid.slots[s].seq_id != 0)
-            links[s] = static_cast<const std::uint32_t*>(mem_lock(g_grid.slots[s].links));
+    for (int s = 0; s < kMaxRows; ++s) links[s] = cells.links(s);
     bool ok = true;
     for (int s = 0; s < kMaxRows && ok; ++s) {
         if (!links[s]) continue;
@@ -622,8 +646,6 @@ bool aln_check_invariants(std::string* why) {
             }
         }
     }
-    for (int s = 0; s < kMaxRows; ++s)
-        if (links[s]) mem_unlock(g_grid.slots[s].links);
     return ok;
 }
 

@@ -50,5 +50,45 @@ bool aln_set_columns(int n);
 // Makes the column count one past the last column holding a residue in any row (0 when
 // none does) and shrinks every row to that many entries plus one.
 void aln_trim_columns();
+// The column of the row's residue at position p (counting residues from column 0) among
+// the first n cells, or -1 when the row has no such residue there.
+int aln_column_of_position(const std::uint8_t* cells, int n, int p);
+
+// The cells and link words of every used row, locked for one scope (free slots: nullptr).
+// ok() is false when a used row could not be locked; its pointers are then nullptr.
+class AlnLocks {
+  public:
+    AlnLocks();
+    ~AlnLocks();
+    AlnLocks(const AlnLocks&) = delete;
+    AlnLocks& operator=(const AlnLocks&) = delete;
+    bool ok() const { return ok_; }
+    std::uint8_t* cells(int slot) const { return cells_[slot]; }
+    std::uint32_t* links(int slot) const { return links_[slot]; }
+    const std::uint8_t* operator[](int slot) const { return cells_[slot]; }
+
+  private:
+    std::uint8_t* cells_[limits::kMaxRows] = {};
+    std::uint32_t* links_[limits::kMaxRows] = {};
+    bool ok_ = true;
+};
+
+// Declared first in an operation that changes the grid, so that it is the last to go: when
+// the operation returns (however it returns), builds with assertions (NDEBUG not defined)
+// check every invariant of the grid (aln_check_invariants, model/aln.h), and a violation
+// stops the program with the operation's name and the description.  Builds without
+// assertions check nothing.
+// Checks nest: an operation called inside another (a handler the operation sets off) is
+// checked with the outer one, when the outer one returns.
+class AlnInvariantCheck {
+  public:
+    explicit AlnInvariantCheck(const char* operation);
+    ~AlnInvariantCheck();
+    AlnInvariantCheck(const AlnInvariantCheck&) = delete;
+    AlnInvariantCheck& operator=(const AlnInvariantCheck&) = delete;
+
+  private:
+    const char* operation_;
+};
 
 }  // namespace kudra

@@ -11,6 +11,7 @@
 #include "model/aln.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -41,46 +42,6 @@ SlotSet used_slots() {
     return used;
 }
 
-// The cells and link words of every used row, locked for one scope.
-class RowLocks {
-  public:
-    RowLocks() {
-        for (int s = 0; s < kMaxRows; ++s) {
-            const AlnSlot& slot = aln_grid().slots[s];
-            if (slot.seq_id == 0) continue;
-            cells_[s] = static_cast<std::uint8_t*>(mem_lock(slot.cells));
-            links_[s] = static_cast<std::uint32_t*>(mem_lock(slot.links));
-            if (!cells_[s] || !links_[s]) ok_ = false;
-        }
-    }
-    ~RowLocks() {
-        for (int s = 0; s < kMaxRows; ++s) {
-            if (cells_[s]) mem_unlock(aln_grid().slots[s].cells);
-            if (links_[s]) mem_unlock(aln_grid().slots[s].links);
-        }
-    }
-    RowLocks(const RowLocks&) = delete;
-    RowLocks& operator=(const RowLocks&) = delete;
-    // False when a used row could not be locked.
-    bool ok() const { return ok_; }
-    std::uint8_t* cells(int slot) const { return cells_[slot]; }
-    std::uint32_t* links(int slot) const { return links_[slot]; }
-
-  private:
-    std::uint8_t* cells_[kMaxRows] = {};
-    std::uint32_t* links_[kMaxRows] = {};
-    bool ok_ = true;
-};
-
-// The column of the row's residue at position p (counting residues from column 0), or -1
-// when the row has no such residue within n columns.
-int column_of_position(const std::uint8_t* cells, int n, int p) {
-    int counted = 0;
-    for (int c = 0; c < n; ++c)
-        if (cells[c] != 0 && counted++ == p) return c;
-    return -1;
-}
-
 enum class Refusal {
     none,
     crossing,  // the requested columns would cross an existing link
@@ -95,7 +56,7 @@ class Layout {
 
     // Copies every used row; false when one cannot be locked.
     bool load() {
-        const RowLocks locks;
+        const AlnLocks locks;
         if (!locks.ok()) return false;
         const int n = aln_grid().columns;
         used_ = used_slots();
@@ -149,7 +110,7 @@ class Layout {
 
     // The column of the row's residue at position p, -1 when the row has no such residue.
     int column_of(int s, int p) const {
-        return column_of_position(cells_[s].data(), static_cast<int>(cells_[s].size()), p);
+        return aln_column_of_position(cells_[s].data(), static_cast<int>(cells_[s].size()), p);
     }
 
     // The first column from c on where the row has a residue, -1 when there is none.
@@ -247,7 +208,7 @@ class Layout {
     bool store() const {
         const int needed = extent();
         if (needed > aln_grid().columns && !aln_set_columns(needed)) return false;
-        const RowLocks locks;
+        const AlnLocks locks;
         if (!locks.ok()) return false;
         const int n = aln_grid().columns;
         for (int s = 0; s < kMaxRows; ++s) {
@@ -276,26 +237,39 @@ struct Selection {
     int length = 0;
 };
 
+// The selected rows: every used slot whose selected range holds residues, with its
+// selection as columns in sel[slot].  column_of(slot, p) is the column of the slot's
+// residue at position p, or -1 when it has none (a range past the row's residues selects
+// nothing).
+template <class ColumnOf>
+SlotSet select_columns(SlotSet used, ColumnOf column_of, Selection sel[kMaxRows]) {
+    SlotSet selected = 0;
+    for (int s = 0; s < kMaxRows; ++s) {
+        const AlnSlot& slot = aln_grid().slots[s];
+        if (!has(used, s) || slot.range_end <= slot.range_start) continue;
+        const int first = column_of(s, slot.range_start);
+        const int last = column_of(s, slot.range_end - 1);
+        if (first < 0 || last < 0) continue;
+        sel[s] = Selection{first, last + 1, slot.range_end - slot.range_start};
+        selected |= bit_of(s);
+    }
+    return selected;
+}
+
 }  // namespace
 
 int ALN_LINK() {
+    const AlnInvariantCheck check("ALN_LINK");
     Layout layout;
     if (!layout.load()) return 0;
 
-    // The selected rows: those whose selected residues span at least one column.
     Selection sel[kMaxRows];
-    SlotSet selected = 0;
+    const SlotSet selected = select_columns(
+        layout.used(), [&](int s, int p) { return layout.column_of(s, p); }, sel);
     int first_target = 0;  // the rightmost start column
     int longest = 0;
     for (int s = 0; s < kMaxRows; ++s) {
-        const AlnSlot& slot = aln_grid().slots[s];
-        if (!has(layout.used(), s) || slot.range_end <= slot.range_start) continue;
-        const int first = layout.column_of(s, slot.range_start);
-        const int last = layout.column_of(s, slot.range_end - 1);
-        if (first < 0 || last < 0) continue;  // a range past the row's residues selects nothing
-        sel[s] = Selection{first, last + 1, slot.range_end - slot.range_start};
-        if (sel[s].end_column <= sel[s].start_column) continue;
-        selected |= bit_of(s);
+        if (!has(selected, s)) continue;
         first_target = std::max(first_target, sel[s].start_column);
         longest = std::max(longest, sel[s].length);
     }
@@ -325,7 +299,7 @@ int ALN_LINK() {
                 continue;
             }
             const int col = layout.next_residue(i, sel[i].start_column);
-            if (col < 0) return 0;  // cannot happen: the row holds its selected residues
+            assert(col >= 0 && "the row holds its selected residues");
             sel[i].start_column = col;
             if (layout.word(i, col) != 0) target = std::max(target, col);
         }
@@ -352,7 +326,8 @@ int ALN_LINK() {
         for (int i = 0; i < kMaxRows; ++i)
             if (has(active, i)) group |= layout.word(i, target);
         for (int g = 0; g < kMaxRows; ++g)
-            if (has(group, g) && layout.cell(g, target) == 0) return 0;  // a link on a gap
+            assert(!(has(group, g) && layout.cell(g, target) == 0) &&
+                   "links name residues only, and every active row has its residue here");
         for (int g = 0; g < kMaxRows; ++g)
             if (has(group, g)) layout.set_word(g, target, group & ~bit_of(g));
         if (layout.refused()) return 0;
@@ -368,24 +343,22 @@ int ALN_LINK() {
 }
 
 int ALN_UNLINK() {
-    const RowLocks locks;
+    const AlnInvariantCheck check("ALN_UNLINK");
+    const AlnLocks locks;
     if (!locks.ok()) return 0;
     AlnGrid& grid = aln_grid();
     const int n = grid.columns;
     const SlotSet used = used_slots();
 
     Selection sel[kMaxRows];
+    const SlotSet selected = select_columns(
+        used, [&](int s, int p) { return aln_column_of_position(locks.cells(s), n, p); }, sel);
     int lo = n;
     int hi = 0;
     for (int s = 0; s < kMaxRows; ++s) {
-        const AlnSlot& slot = grid.slots[s];
-        if (!has(used, s) || slot.range_end <= slot.range_start) continue;
-        const int first = column_of_position(locks.cells(s), n, slot.range_start);
-        const int last = column_of_position(locks.cells(s), n, slot.range_end - 1);
-        if (first < 0 || last < 0) continue;
-        sel[s] = Selection{first, last + 1, slot.range_end - slot.range_start};
-        lo = std::min(lo, first);
-        hi = std::max(hi, last + 1);
+        if (!has(selected, s)) continue;
+        lo = std::min(lo, sel[s].start_column);
+        hi = std::max(hi, sel[s].end_column);
     }
     for (int c = lo; c < hi; ++c)
         for (int i = 0; i < kMaxRows; ++i) {
@@ -399,11 +372,12 @@ int ALN_UNLINK() {
 }
 
 int ALN_COMPRESS() {
+    const AlnInvariantCheck check("ALN_COMPRESS");
     AlnGrid& grid = aln_grid();
     const int n = grid.columns;
     if (n <= 0) return 0;
     {
-        const RowLocks locks;
+        const AlnLocks locks;
         if (!locks.ok()) return 0;
         const SlotSet used = used_slots();
         int write[kMaxRows] = {};

@@ -50,12 +50,13 @@ constexpr unsigned kModeless = WS_POPUP | WS_CAPTION | WS_SYSMENU;  // shown by 
 // control: class, text, id, x, y, width, height (dialog units), styles.
 // clang-format off
 DialogTemplate about() {
-    return {"About", "About KUDRA", 0, 0, 200, 84, kModal, {
-        {"static", "KUDRA",                                 IDC_STATIC,         10,  10,  20,  20, kVisible | SS_ICON},
-        {"static", "KUDRA",                                 IDC_STATIC,         40,  10, 150,  10, kLabel},
-        {"static", "Version " KUDRA_VERSION,                IDC_ABOUT_VERSION,  40,  22, 150,  10, kLabel},
-        {"static", "Multiple alignments built from blocks", IDC_STATIC,         40,  34, 150,  10, kLabel},
-        {"button", "OK",                                    IDOK,               75,  62,  50,  14, kDefault},
+    return {"About", "About KUDRA", 0, 0, 230, 92, kModal, {
+        {"static", "KUDRA",                                      IDC_STATIC,         10,  10,  20,  20, kVisible | SS_ICON},
+        {"static", "KUDRA",                                      IDC_STATIC,         40,  10, 180,  10, kLabel},
+        {"static", "Version " KUDRA_VERSION,                     IDC_ABOUT_VERSION,  40,  22, 180,  10, kLabel},
+        {"static", "Multiple alignments built from blocks",      IDC_STATIC,         40,  34, 180,  10, kLabel},
+        {"static", "Free software under the GNU GPL, version 3", IDC_STATIC,         40,  46, 180,  10, kLabel},
+        {"button", "OK",                                         IDOK,               90,  70,  50,  14, kDefault},
     }};
 }
 
@@ -83,7 +84,7 @@ DialogTemplate search_results() {
         {"static",  " keep   m   len    MP-score", IDC_RESULTS_HEADER,     8,   6, 140,  10, kLabel},
         {"listbox", "",                            IDC_RESULTS_LIST,       8,  16, 140, 118, kList},
         {"button",  "View / Edit",                 IDC_RESULTS_VIEW,     156,  16,  66,  14, kButton},
-        {"button",  "Keep",                        IDC_RESULTS_KEEP,     156,  34,  66,  14, kButton},
+        {"button",  "Keep",                        IDC_RESULTS_KEEP,     156,  34,  66,  14, kDefault},
         {"button",  "Link",                        IDC_RESULTS_LINK,     156,  52,  66,  14, kButton},
         {"button",  "Unlink",                      IDC_RESULTS_UNLINK,   156,  70,  66,  14, kButton},
         {"button",  "Auto-keep",                   IDC_RESULTS_AUTOKEEP, 156,  90,  66,  12, kCheck},

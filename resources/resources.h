@@ -6,5 +6,7 @@ namespace kudra {
 
 // Registers every resource with the windowing layer; 0 when an icon cannot be decoded.
 int register_resources();
+// The search dialog "BlockSearch" and the results dialog "SearchResults".
+void register_search_dialogs();
 
 }  // namespace kudra

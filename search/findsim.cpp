@@ -1147,7 +1147,35 @@ void regions_of(const Candidate& cand, int L, int M, const PairSegments& segment
 
 }  // namespace
 
+namespace {
+
+// The SP-score a block made of the region starts with (as BLK_NEW computes it): over its
+// columns, the sum of the scores of every pair of members, the earlier member's residue
+// first.
+std::int32_t region_score(const Input& in, const Region& region) {
+    std::int64_t sum = 0;
+    for (int c = 0; c < region.length; ++c)
+        for (int i = 0; i + 1 < region.count; ++i) {
+            const std::uint8_t ri = in.residues[region.members[i]][region.starts[i] + c];
+            for (int k = i + 1; k < region.count; ++k)
+                sum += score(ri, in.residues[region.members[k]][region.starts[k] + c]);
+        }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 int Search::extract(const std::function<bool(const Region&)>& sink) {
+    return extract_regions(sink, nullptr);
+}
+
+int Search::extract_scored(const std::function<bool(const Region&, std::int32_t)>& sink) {
+    return extract_regions(nullptr, &sink);
+}
+
+int Search::extract_regions(const std::function<bool(const Region&)>& sink,
+                            const std::function<bool(const Region&, std::int32_t)>* scored) {
     if (!state_) return kPhaseFailed;
     State& st = *state_;
     const Input& in = st.in;
@@ -1177,6 +1205,7 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
 
         struct Chunk {
             std::vector<Region> regions;
+            std::vector<std::int32_t> scores;  // each region's SP-score, when asked for
             bool failed = false;  // memory ran out on the worker
         };
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
@@ -1191,6 +1220,9 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                     const std::size_t end = std::min(candidates.size(), std::size_t(k + 1) * kChunk);
                     for (std::size_t i = std::size_t(k) * kChunk; i < end && !stop.load(); ++i)
                         regions_of(candidates[i], st.L, in.M, segments, events, chunk.regions);
+                    if (scored)
+                        for (const Region& region : chunk.regions)
+                            chunk.scores.push_back(region_score(in, region));
                 } catch (const std::bad_alloc&) {
                     chunk.failed = true;
                 }
@@ -1202,7 +1234,8 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                     return kPhaseFailed;
                 }
                 for (std::size_t i = 0; i < chunk.regions.size(); ++i) {
-                    if (!sink(chunk.regions[i])) return kPhaseFailed;
+                    if (!(scored ? (*scored)(chunk.regions[i], chunk.scores[i]) : sink(chunk.regions[i])))
+                        return kPhaseFailed;
                     // Making blocks takes time of its own: the interface is looked at
                     // meanwhile.
                     if ((i & 255) == 255 && Clock::now() - last_pump >= kPumpInterval) {
@@ -1211,6 +1244,7 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                     }
                 }
                 std::vector<Region>().swap(chunk.regions);
+                std::vector<std::int32_t>().swap(chunk.scores);
                 // One progress step per candidate, counted in batches between looks at
                 // the interface.
                 pending_steps += static_cast<int>(
@@ -1270,21 +1304,6 @@ private:
     int count_ = 0;
 };
 
-// The SP-score a block made of the region starts with (as BLK_NEW computes it): over its
-// columns, the sum of the scores of every pair of members, the earlier member's residue
-// first.
-std::int32_t region_score(const findsim::Input& in, const findsim::Region& region) {
-    std::int64_t sum = 0;
-    for (int c = 0; c < region.length; ++c)
-        for (int i = 0; i + 1 < region.count; ++i) {
-            const std::uint8_t ri = in.residues[region.members[i]][region.starts[i] + c];
-            for (int k = i + 1; k < region.count; ++k)
-                sum += findsim::score(ri, in.residues[region.members[k]][region.starts[k] + c]);
-        }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 }  // namespace
 
 int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, const int* ends,
@@ -1321,16 +1340,69 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
     told.strongest_first = search.strongest_first();
     if (search.candidates().empty()) return 0;
 
+    // The regions are held, in their order, while they fit the results list (its capacity,
+    // 32 767); past that only the best that many by the list's order (more members, then
+    // the higher SP-score, then the later region), in a heap whose top is the worst.  Blocks
+    // are made once phase 3 has ended: in region order when every region fitted, as the
+    // list would have had them; otherwise the held ones worst first, so that each goes to
+    // the front of the list.  Either way the list ends as inserting every block into it
+    // would have left it, without making the blocks it would have turned away.
+    struct Held {
+        findsim::Region region;
+        std::int32_t score = 0;
+        std::int64_t index = 0;
+    };
+    auto ranks_before = [](const Held& x, const Held& y) {
+        if (x.region.count != y.region.count) return x.region.count > y.region.count;
+        if (x.score != y.score) return x.score > y.score;
+        return x.index > y.index;
+    };
+    const auto capacity = static_cast<std::size_t>(results_capacity());
+    std::vector<Held> held;
+    bool overflowed = false;
+    std::int64_t index = 0;
+    int r = findsim::kPhaseDone;
+    try {
+        r = search.extract_scored([&](const findsim::Region& region, std::int32_t score) {
+            Held h{region, score, index++};
+            if (!overflowed && held.size() < capacity) {
+                held.push_back(h);
+                return true;
+            }
+            if (!overflowed) {
+                std::make_heap(held.begin(), held.end(), ranks_before);
+                overflowed = true;
+            }
+            if (ranks_before(h, held.front())) {
+                std::pop_heap(held.begin(), held.end(), ranks_before);
+                held.back() = h;
+                std::push_heap(held.begin(), held.end(), ranks_before);
+            }
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        findsim::report_no_memory();
+        return -1;
+    }
+    if (r != findsim::kPhaseDone) return code(r);
+    if (overflowed) {
+        told.list_full = true;
+        std::sort_heap(held.begin(), held.end(), ranks_before);  // best first
+        std::reverse(held.begin(), held.end());
+    }
+
     int made = 0;
     ResultScoreScope noted_scores;
-    const int r = search.extract([&](const findsim::Region& region) {
+    auto last_pump = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const findsim::Region& region = held[i].region;
         // A full list keeps the best blocks: a region that would rank below all of them is
         // not made into a block at all, and a better one first makes room.
         if (results_full(list)) {
             told.list_full = true;
             if (LIST_SIZE(list) > 0) {
-                if (result_ranks_last(list, region.count, region_score(input, region))) return true;
-                if (!result_drop_last(list)) return false;
+                if (result_ranks_last(list, region.count, held[i].score)) continue;
+                if (!result_drop_last(list)) return -1;
             }
         }
         ObjId member_ids[limits::kMaxRows];
@@ -1341,14 +1413,18 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
         }
         const ObjId block = BLK_NEW(region.count, member_ids, member_starts, region.length,
                                     srch_n, T);
-        if (!block) return false;
+        if (!block) return -1;
         ++made;
         bool full = false;
         const int placed = result_insert(list, block, &full);
         told.list_full = told.list_full || full;
-        return placed != 0;
-    });
-    if (r != findsim::kPhaseDone) return code(r);
+        if (placed == 0) return -1;
+        // Making blocks takes time of its own: the interface is looked at meanwhile.
+        if ((i & 255) == 255 && std::chrono::steady_clock::now() - last_pump >= std::chrono::milliseconds(20)) {
+            last_pump = std::chrono::steady_clock::now();
+            if (!TBAR_CONTINUE()) return 2;
+        }
+    }
     return made > 0 ? 1 : 0;
 }
 

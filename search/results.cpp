@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "core/list.h"
+#include "core/mem.h"
 #include "core/obj.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/scr.h"
+#include "model/signif.h"
 
 namespace kudra {
 
@@ -21,6 +24,14 @@ namespace {
 ListHandle g_list = 0;
 KeptBlockProc g_kept_proc = nullptr;
 int g_capacity = limits::kMaxListValues;
+bool g_forgetting = false;  // results_forget is letting the entries go
+
+// What the module's results list holds of each block id: nothing, an entry, a kept entry.
+// Kept in step with the list by result_insert, results_keep and RESULT_DISPOSE, so that
+// the block list and the workspace writer can ask about one block without a scan.
+enum class Held : std::uint8_t { none, candidate, kept };
+std::array<Held, 65536> g_held{};
+Held& held_of(ObjId block) { return g_held[static_cast<std::uint16_t>(block)]; }
 
 // The scores noted for blocks inserted while a ResultScoreScope exists, indexed by the
 // block id's 16 bits; a note counts only when it carries the current generation.
@@ -69,12 +80,27 @@ int RESULT_COMPARE(std::uint32_t a, std::uint32_t b) {
 int RESULT_DISPOSE(std::uint32_t entry) {
     const ObjId block = result_block(entry);
     note_of(block).generation = 0;
+    held_of(block) = Held::none;
+    if (g_forgetting) return 0;
     if (result_kept(entry)) {
         if (g_kept_proc) g_kept_proc(block);
     } else {
         BLK_DISPOSE(block);
     }
     return 0;
+}
+
+std::string result_line(std::uint32_t entry) {
+    const ObjId block = result_block(entry);
+    int included = 0;
+    std::int32_t curr = 0;
+    BLK_GETSCORES(block, nullptr, &included, nullptr, &curr);
+    int start = 0, end = 0;
+    BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr);
+    char line[64];
+    std::snprintf(line, sizeof line, " %c  %2d  %3d  %5.1f", result_kept(entry) ? '+' : ' ',
+                  included, end - start, mp_score(curr, included));
+    return line;
 }
 
 KeptBlockProc results_set_kept_proc(KeptBlockProc proc) {
@@ -91,6 +117,9 @@ int result_insert(ListHandle list, ObjId block, bool* full) {
         BLK_GETSCORES(block, nullptr, &included, nullptr, &score);
         n = {g_generation, included, score};
     }
+    // Marked before the insertion: a full list that turns the block away lets it go
+    // through RESULT_DISPOSE, which clears the mark again.
+    if (list != 0 && list == g_list) held_of(block) = Held::candidate;
     // At the largest count the list keeps the best, as a bounded list does: the new block
     // goes in before the first entry it does not rank below, and the last entry falls out;
     // a block that ranks below every entry is turned away.
@@ -102,12 +131,16 @@ int result_insert(ListHandle list, ObjId block, bool* full) {
             return count + 1;
         }
         if (!result_drop_last(list)) {
+            if (list == g_list) held_of(block) = Held::none;
             BLK_DISPOSE(block);
             return 0;
         }
     }
     const int position = LIST_INSERT(list, result_entry(block));
-    if (position == 0) BLK_DISPOSE(block);
+    if (position == 0) {
+        if (list == g_list) held_of(block) = Held::none;
+        BLK_DISPOSE(block);
+    }
     return position;
 }
 
@@ -118,7 +151,12 @@ void results_set_capacity(int capacity) {
 int results_capacity() { return g_capacity; }
 
 bool results_full(ListHandle list) {
-    return LIST_SIZE(list) >= g_capacity || OBJ_COUNT(0) >= limits::kMaxListValues;
+    // Every block is an object of the registry and takes memory handles of its own (its
+    // record, its registry entry): when either would run out, the list is as full as it
+    // can get.
+    constexpr int kHandlesPerBlock = 8;
+    return LIST_SIZE(list) >= g_capacity || OBJ_COUNT(0) >= limits::kMaxListValues ||
+           mem_free_handles() < kHandlesPerBlock;
 }
 
 bool result_ranks_last(ListHandle list, int included, std::int32_t score) {
@@ -169,12 +207,24 @@ std::uint32_t results_entry(int position) {
 int results_keep(int position, bool keep) {
     if (!g_list || position < 1 || position > LIST_SIZE(g_list)) return 0;
     const std::uint32_t entry = LIST_ELEMENT(g_list, position);
-    return LIST_MODIFY(g_list, position, result_entry(result_block(entry), keep), 0);
+    if (!LIST_MODIFY(g_list, position, result_entry(result_block(entry), keep), 0)) return 0;
+    held_of(result_block(entry)) = keep ? Held::kept : Held::candidate;
+    return 1;
 }
 
 void results_clear() {
     if (g_list) LIST_CLEAR(g_list);
 }
+
+void results_forget() {
+    g_forgetting = true;
+    results_clear();
+    g_forgetting = false;
+}
+
+bool results_holds(ObjId block) { return block != 0 && held_of(block) != Held::none; }
+
+bool results_candidate(ObjId block) { return block != 0 && held_of(block) == Held::candidate; }
 
 SearchRows search_rows() {
     SearchRows rows;

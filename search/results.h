@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/limits.h"
 #include "core/types.h"
@@ -44,6 +45,11 @@ int RESULT_COMPARE(std::uint32_t a, std::uint32_t b);
 // (BLK_DISPOSE).  Returns 0.
 int RESULT_DISPOSE(std::uint32_t entry);
 
+// The results dialog's line of an entry, under the header " keep   m   len    MP-score":
+// '+' for a kept block, the included members m', the current length and the current
+// MP-score, as " %c  %2d  %3d  %5.1f".
+std::string result_line(std::uint32_t entry);
+
 // Receives each kept block that leaves the results list (the block list's insertion).
 using KeptBlockProc = void (*)(ObjId block);
 // Installs the procedure (nullptr: none); returns the previous one.
@@ -67,7 +73,8 @@ void results_set_capacity(int capacity);
 int results_capacity();
 
 // Whether the list can take another block only by letting one go: it holds the largest
-// count a list can, or the object registry (which holds every block) is full.
+// count a list can, or the object registry (which holds every block) or the memory
+// layer's handles (a block takes some of its own) are about to run out.
 bool results_full(ListHandle list);
 // Whether a block with this included-member count and current SP-score ranks below every
 // entry of the list (RESULT_COMPARE), so that a full list would turn it away.  false for
@@ -119,6 +126,16 @@ std::uint32_t results_entry(int position);
 int results_keep(int position, bool keep);
 // Lets every entry go (kept blocks to the kept-block procedure, the others disposed of).
 void results_clear();
+// Lets every entry go without touching its block: for a workspace being cleared, which
+// takes every block with it.
+void results_forget();
+
+// Whether the block is an entry of the module's results list (kept or not).  The block
+// list shows no such block: the results hand it over when they let it go.
+bool results_holds(ObjId block);
+// Whether the block is an entry of the module's results list that is not marked kept: a
+// candidate the user has not taken, which a saved workspace leaves out.
+bool results_candidate(ObjId block);
 
 // --- the search rows -----------------------------------------------------------------
 

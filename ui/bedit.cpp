@@ -40,6 +40,7 @@ struct EditorState {
     Window dialog = Window::none;
     Window pane = Window::none;
     int cw = 8, ch = 12;  // the pane font HCOURB's cell
+    Font readout_font;    // the header and the read-outs: fixed pitch, so the columns line up
 };
 EditorState g;
 
@@ -135,10 +136,11 @@ void place_readouts(Window dlg) {
     Window header = get_dlg_item(dlg, IDC_EDIT_HEADER);
     if (!is_window(header)) return;
     Rect h = rect_in_dialog(dlg, header);
+    const Font* font = g.readout_font ? &g.readout_font : &HCOURN;
     InfoContext ic;
-    ic.select_font(HCOURN);
+    ic.select_font(*font);
     const int cw = std::max(1, ic.text_metrics().ave_char_width);
-    send_message(header, WM_SETFONT, reinterpret_cast<std::uintptr_t>(&HCOURN));
+    send_message(header, WM_SETFONT, reinterpret_cast<std::uintptr_t>(font));
     for (int row = 0; row < 2; ++row)
         for (int c = 0; c < kReadoutColumns; ++c) {
             Window r = get_dlg_item(dlg, IDC_EDIT_CURRENT_M + 2 * c + row);
@@ -146,7 +148,7 @@ void place_readouts(Window dlg) {
             Rect rr = rect_in_dialog(dlg, r);
             const int x = h.left + kHeaderColumns[c] * cw;
             const int right = c + 1 < kReadoutColumns ? h.left + kHeaderColumns[c + 1] * cw : h.right;
-            send_message(r, WM_SETFONT, reinterpret_cast<std::uintptr_t>(&HCOURN));
+            send_message(r, WM_SETFONT, reinterpret_cast<std::uintptr_t>(font));
             move_window(r, x, rr.top, std::max(cw, right - x), rr.height(), true);
         }
 }
@@ -193,7 +195,7 @@ bool lay_out(Window dlg) {
 
 int on_init(Window dlg, std::intptr_t lparam) {
     g.dialog = dlg;
-    g.session = reinterpret_cast<EditSession*>(lparam);
+    g.session = creation_param<EditSession>(lparam);
     assert(g.session != nullptr);
     EditSession& s = *g.session;
     show_readouts(dlg, true);
@@ -240,8 +242,8 @@ void on_member(Window dlg, int member) {
 void on_edge(Window dlg, std::intptr_t lparam) {
     EditSession& s = *g.session;
     const int old_start = s.curr_start, old_end = s.curr_end;
-    const std::uintptr_t words = static_cast<std::uintptr_t>(lparam);
-    if (!bedit_set_bounds(s, loword(words), hiword(words))) return;
+    const WordPair columns = word_pair(lparam);
+    if (!bedit_set_bounds(s, columns.low, columns.high)) return;
     bseq_repaint_columns(g.pane, std::min(old_start, s.curr_start), std::max(old_end, s.curr_end));
     show_readouts(dlg, false);
 }
@@ -517,6 +519,11 @@ int BEDIT_SETUP(InstanceHandle, InstanceHandle previous) {
         g.cw = std::max(1, tm.max_char_width);
         g.ch = std::max(1, tm.height);
     }
+    LogFont spec;
+    spec.height = (YCHAR * 5) / 6;
+    spec.pitch_family = FIXED_PITCH;
+    spec.face = "Courier";
+    g.readout_font = create_font(spec);
     if (!previous) {
         if (!bseq_register(true) || !sigopt_register()) return 0;
     }
@@ -525,6 +532,7 @@ int BEDIT_SETUP(InstanceHandle, InstanceHandle previous) {
 }
 
 void BEDIT_SHUTDOWN() {
+    g.readout_font = Font{};
     mwin_set_command(IDM_USERBLOCK, nullptr);
     bseq_unregister();
     sigopt_unregister();

@@ -54,6 +54,10 @@ constexpr int kLineNameMax = 10;
 constexpr int kSortNameMax = 24;
 constexpr int kFastaLine = 60;
 constexpr int kSeqNameMax = 63;
+// Where the list box's lines begin, from the window's left edge.
+constexpr int kListTextInset = 3;
+// The columns of a line ("yes" for linked) and a little room after it.
+constexpr int kLineColumns = 54;
 
 struct BlockListState {
     Window window = Window::none;
@@ -62,6 +66,7 @@ struct BlockListState {
     ObjId selected = 0;         // the selected block, 0 for none; its line is highlighted
     ObjId remembered = 0;       // selected again by the next rebuild, then forgotten
     BlockSortSettings settings;
+    Font list_font;  // the lines
 };
 BlockListState g;
 
@@ -277,11 +282,33 @@ void on_size(std::uintptr_t wparam, std::intptr_t lparam) {
                 true);
 }
 
+// The header's titles over the lines' columns: the lines are in a fixed-pitch font, so
+// each title sits over its field (text columns of the line format, right-aligned titles
+// end where their numbers end).
+struct HeaderTitle {
+    const char* text;
+    int column;  // first column (left-aligned) or the column after the field (right-aligned)
+    bool right;
+};
+constexpr HeaderTitle kHeaderTitles[] = {{"Name", 1, false},         {"m", 14, true},
+                                         {"len", 19, true},          {"MP-score", 26, true},
+                                         {"SP-score", 35, true},     {"significant", 46, true},
+                                         {"linked", 48, false}};
+
 void on_paint(Window w) {
     PaintContext dc(w);
+    dc.select_font(g.list_font ? g.list_font : HCOURN);
+    const int cw = std::max(1, dc.text_metrics().ave_char_width);
+    // The titles are wider than some fields: they are set a size smaller, so that each fits
+    // over its own field.
+    dc.select_font(HCOURN);
     dc.set_text_color(get_sys_color(SysColor::window_text));
     dc.set_bk_color(get_sys_color(SysColor::window));
-    dc.text_out(XCHAR, YCHAR / 4, kBlockListHeader);
+    const int y = (5 * YCHAR) / 4 - dc.text_metrics().height - 1;
+    for (const HeaderTitle& t : kHeaderTitles) {
+        dc.set_text_align((t.right ? TA_RIGHT : TA_LEFT) | TA_TOP);
+        dc.text_out(kListTextInset + t.column * cw, y, t.text);
+    }
 }
 
 void on_open_editor(Window w) {
@@ -379,22 +406,24 @@ BlockSortSettings bwin_settings() {
 std::string bwin_format_line(ObjId block) {
     char name[kLineNameMax + 1] = "";
     BLK_GETNAME(block, name, kLineNameMax);
+    // The scores first (an out-of-date score is brought up to date, as BLK_GETPVALUES
+    // wants), then one copy of the record for the rest: a rebuild formats every block.
     int m = 0, included = 0;
     std::int32_t orig = 0, curr = 0;
     BLK_GETSCORES(block, &m, &included, &orig, &curr);
-    int cs = 0, ce = 0;
-    BLK_GETBOUNDS(block, &cs, &ce, nullptr, nullptr);
+    BlockRecord rec{};
+    blk_get_record(block, &rec);
     char mp[32];
     std::snprintf(mp, sizeof mp, "%5.1f", mp_score(curr, included));
-    double curr_p = 1.0, orig_p = 1.0;
-    const bool pvalues = BLK_GETPVALUES(block, &curr_p, &orig_p) != 0;
+    // The current p-value as BLK_GETPVALUES gives it.
+    const double curr_p =
+        PVALUE(included, signif_space(rec.signif_opts, included, rec.srch_n, rec.user_n), curr);
     char signif[32];
-    significance_text(curr_p, pvalues, signif, sizeof signif);
-    TimeStamp linked = 0;
-    BLK_TIMESTAMPS(block, nullptr, nullptr, &linked);
+    significance_text(curr_p, (rec.signif_opts & SIGOPT_PVALUES) != 0, signif, sizeof signif);
     char line[160];
-    std::snprintf(line, sizeof line, " %-10s %2d %4d %6s %8ld %10s  %s", name, included, ce - cs,
-                  mp, static_cast<long>(curr), signif, linked != 0 ? "yes" : "no");
+    std::snprintf(line, sizeof line, " %-10s %2d %4d %6s %8ld %10s  %s", name, included,
+                  static_cast<int>(rec.curr_len), mp, static_cast<long>(curr), signif,
+                  rec.time_link != 0 ? "yes" : "no");
     return line;
 }
 
@@ -434,9 +463,17 @@ std::vector<ObjId> bwin_sorted_blocks(const BlockSortSettings& s) {
         SortValue value;
     };
     std::vector<Entry> entries;
-    for (int id = 1; id <= 0x7FFF; ++id)
-        if (blk_is_block(static_cast<ObjId>(id)))
+    // Ids are handed out from 1 upward: the walk ends when every block has been found.
+    // The candidates of the search results are not the list's until the results hand
+    // them over (kept, when the results close).
+    const int count = std::max(0, BLK_FILLLIST(0));
+    int found = 0;
+    for (int id = 1; id <= 0x7FFF && found < count; ++id) {
+        if (!blk_is_block(static_cast<ObjId>(id))) continue;
+        ++found;
+        if (!results_holds(static_cast<ObjId>(id)))
             entries.push_back({static_cast<ObjId>(id), sort_value(s.key, static_cast<ObjId>(id))});
+    }
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         int c = directed(s, compare_values(s.key, a.value, b.value));
         return c != 0 ? c < 0 : a.id > b.id;
@@ -566,8 +603,25 @@ int BWIN_SETUP(InstanceHandle, InstanceHandle previous) {
     }
     g = BlockListState{};
     g.settings = bwin_load_settings();
+    // Lines in the fixed-pitch face at the system font's height (HCOURN's three quarters
+    // is too small to read in a list); the titles above them in HCOURN.
+    {
+        LogFont spec;
+        spec.height = YCHAR;
+        spec.pitch_family = FIXED_PITCH;
+        spec.face = "Courier";
+        g.list_font = create_font(spec);
+    }
+    // Wide enough for a whole line beside the scroll bar.
+    int width = 65 * XCHAR;
+    if (g.list_font) {
+        InfoContext ic;
+        ic.select_font(g.list_font);
+        width = std::max(width, kLineColumns * ic.text_metrics().ave_char_width + XSCROLL +
+                                    2 * (XFRAME + XBORDER + kListTextInset));
+    }
     HBLKWND = create_mdi_window(HCLIENTWND, kClassName, "Blocks", WS_MINIMIZE, 6 * XCHAR,
-                                (7 * YCHAR) / 2, 65 * XCHAR, 12 * YCHAR);
+                                (7 * YCHAR) / 2, width, 12 * YCHAR);
     if (HBLKWND == Window::none) return 0;
     g.window = HBLKWND;
     g.list_box = create_window(CLSLISTBOX, "",
@@ -575,7 +629,8 @@ int BWIN_SETUP(InstanceHandle, InstanceHandle previous) {
                                    LBS_NOINTEGRALHEIGHT,
                                0, 0, 0, 0, HBLKWND, kBlockListBoxId, Menu::none);
     if (g.list_box == Window::none) return 0;
-    send_message(g.list_box, WM_SETFONT, reinterpret_cast<std::uintptr_t>(&HCOURN));
+    send_message(g.list_box, WM_SETFONT,
+                 reinterpret_cast<std::uintptr_t>(g.list_font ? &g.list_font : &HCOURN));
     Rect client = get_client_rect(HBLKWND);
     on_size(SIZE_RESTORED, make_lparam(client.width(), client.height()));
     mark_sort_popup();

@@ -58,7 +58,7 @@ const char* clr_default_file(int colors) {
 
 int CLR_SETUP(InstanceHandle, InstanceHandle, const Font& normal, const Font& bold,
               const Font& italic, const Font& bold_italic) {
-    clr_build_builtin();
+    clr_reset();  // no shading, bounds 0..100, the built-in map
     char named[limits::kColorFileNameMax + 1] = {};
     read_profile_string(kProfileName, SZAPPNAME, kColorFileKey, "", named, sizeof named);
     if (!read_color_file(named))

@@ -4,6 +4,7 @@
 #include "model/aln.h"
 #include "platform/services/alert.h"
 #include "resources/ids.h"
+#include "search/rsltdlg.h"
 #include "ui/mwin.h"
 #include "ui/usr.h"
 
@@ -14,6 +15,9 @@ std::string SZPATHNAME;
 int NEXPLINELEN = 60;
 
 void CLEARWORKSPACE() {
+    // The results name blocks of the workspace being cleared: the dialog closes and lets
+    // its entries go before the blocks do, so that no entry outlives its block.
+    results_dialog_forget();
     CMD_DESELALLSEQ();
     ALN_RESET();
     frame_block_list_reconstruct();

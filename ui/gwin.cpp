@@ -229,6 +229,13 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
         return 1;
     }
     if (!means.empty() && !aln_column_means(0, n - 1, means.data())) means.clear();
+    std::vector<int> xs;  // the column boundaries' x, once for all rows
+    try {
+        xs.resize(static_cast<std::size_t>(n + 1));
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    for (int k = 0; k <= n; ++k) xs[static_cast<std::size_t>(k)] = gwin_column_x(wd, k, n);
     const AttributeTable table;
     Brush black = stock_black_brush();
     first_row = std::max(first_row, 1);
@@ -248,8 +255,8 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
             // into the bar's strip (only what the clip lets through).
             [&](int from, int to, bool, int attribute) {
                 fill = table.fill(attribute, fill);
-                int x0 = std::max(gwin_column_x(wd, from, n), clip_left);
-                int x1 = std::min(gwin_column_x(wd, to, n), clip_right);
+                int x0 = std::max(xs[static_cast<std::size_t>(from)], clip_left);
+                int x1 = std::min(xs[static_cast<std::size_t>(to)], clip_right);
                 if (x1 <= x0) return;
                 if (strip.empty()) strip_x = x0;
                 strip.resize(static_cast<std::size_t>(x1 - strip_x), fill);
@@ -262,7 +269,7 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
                     dc.fill_columns(strip_x, top + 1, height - 2, strip.data(),
                                     static_cast<int>(strip.size()));
                 strip.clear();
-                int x0 = gwin_column_x(wd, from, n), x1 = gwin_column_x(wd, to, n);
+                int x0 = xs[static_cast<std::size_t>(from)], x1 = xs[static_cast<std::size_t>(to)];
                 if (x1 < clip_left || x0 >= clip_right) return;
                 dc.frame_rect({x0, top, x1 + 1, top + height}, black);
             });
@@ -610,7 +617,7 @@ long DrwNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
                 return 0;
             break;
         case WM_LBUTTONDBLCLK:
-            // The sequence information dialog opens here once it is part of the workbench.
+            name_pane_double_click(g.drag);
             return 0;
         default:
             break;
@@ -639,6 +646,7 @@ void GWIN_SETSCROLLPARAMS() {
     g.hpos = std::min(g.hpos, g.hmax);
     g.vmax = gwin_vmax(g.m.P, last_used_row(), g.pane_h);
     g.vpos = std::min(g.vpos, g.vmax);
+    assert(g.wd >= 1 && g.hpos >= 0 && g.hpos <= g.hmax && g.vpos >= 0 && g.vpos <= g.vmax);
     if (is_window(g.data)) {
         set_scroll_range(g.data, SB_HORZ, 0, g.hmax > 0 ? g.hmax : 1, false);
         set_scroll_pos(g.data, SB_HORZ, g.hpos, true);

@@ -1,13 +1,19 @@
 // kudra: the desktop workbench.
 //
-//     kudra [--command "MENU>ITEM"]... [--screenshot FILE.png] [PATH]
+//     kudra [--range ROW:START-END]... [--command "MENU>ITEM"]... [--search begin|progress]
+//           [--screenshot FILE.png] [--print-pdf FILE.pdf] [PATH]
 //
 // PATH (the rest of the command line, as one path) is read at start-up.  Each --command
 // then chooses that menu item, in order ("Window>Alignment", "Shade>By Pair-score").
 // --screenshot starts up, opens PATH, chooses the commands, lays the frame out, writes an
 // image of it into FILE.png and ends (for contributors and checks); a modal dialog that a
-// command opens is drawn into the image and closed with Cancel.  The display system's own
-// options (-platform offscreen, for one) are taken first.
+// command opens is drawn into the image and closed with Cancel.  --range selects a row's
+// range (as kudra-cli's --range) before the commands.  --search begin presses Begin in the
+// search dialog a command opens, so that the image shows the results dialog; --search
+// progress takes the image while the search runs, when its bar stands half full, and then
+// cancels the search.  --print-pdf starts up, opens PATH, prints it with the stored print
+// options into FILE.pdf and ends.  The display system's own options (-platform offscreen,
+// for one) are taken first.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,19 +32,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kudra: cannot open the display\n");
         return 1;
     }
-    const char* usage = "usage: kudra [--command \"MENU>ITEM\"]... [--screenshot FILE.png] [PATH]\n";
-    std::vector<std::string> commands;
+    const char* usage =
+        "usage: kudra [--range ROW:START-END]... [--command \"MENU>ITEM\"]... "
+        "[--search begin|progress] [--screenshot FILE.png] [--print-pdf FILE.pdf] [PATH]\n";
+    std::vector<std::string> commands, ranges;
     int i = 1;
     for (; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0 || std::strcmp(argv[i], "--command") == 0) {
+        const std::string option = argv[i];
+        if (option == "--screenshot" || option == "--command" || option == "--range" ||
+            option == "--search") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "%s", usage);
                 return 2;
             }
-            if (argv[i][2] == 's')
-                set_screenshot_path(argv[++i]);
-            else
-                commands.emplace_back(argv[++i]);
+            const std::string value = argv[++i];
+            if (option == "--screenshot") {
+                set_screenshot_path(value);
+            } else if (option == "--command") {
+                commands.push_back(value);
+            } else if (option == "--range") {
+                ranges.push_back(value);
+            } else if (value == "begin" || value == "progress") {
+                set_startup_search(value == "begin" ? StartupSearch::begin : StartupSearch::progress);
+            } else {
+                std::fprintf(stderr, "%s", usage);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--print-pdf") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s", usage);
+                return 2;
+            }
+            set_print_pdf_path(argv[++i]);
         } else if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;
@@ -52,6 +77,7 @@ int main(int argc, char** argv) {
         command_line += argv[i];
     }
     set_startup_commands(std::move(commands));
+    set_startup_ranges(std::move(ranges));
     platform::set_alert_sink(&platform::message_box_alert_sink());
     if (!register_resources()) std::fprintf(stderr, "kudra: an icon could not be read\n");
     int code = WINMAIN(1, 0, command_line.c_str(), platform::SW_SHOWNORMAL);

@@ -12,6 +12,7 @@
 #include "platform/qt/menu.h"
 #include "resources/ids.h"
 #include "ui/clr.h"
+#include "ui/dialog.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
 
@@ -286,6 +287,10 @@ bool name_pane_release(NameDrag& drag, const NamePane& pane, Point p) {
         DRAWINGCHANGED();
     }
     return true;
+}
+
+void name_pane_double_click(const NameDrag& drag) {
+    if (!drag.started && drag.row > 0) CMD_SEQINFO(HAPPWND);
 }
 
 }  // namespace kudra

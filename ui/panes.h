@@ -33,9 +33,15 @@ class AttributeTable {
         return fill_[attribute] == kKeep ? current : fill_[attribute];
     }
 
+    // Whether CLR_SETDC sets colors for the attribute (its background has a color).
+    bool has_colors(int attribute) const {
+        return attribute >= 0 && attribute < kAttributes && fill_[attribute] != kKeep;
+    }
+    static constexpr int kCount = 17;  // attributes 0..16 have their entries
+
   private:
     static std::uint32_t fill_outside(int attribute, std::uint32_t current);
-    static constexpr int kAttributes = 17;  // 0..16; CLR_SETDC's own choice for the others
+    static constexpr int kAttributes = kCount;  // 0..16; CLR_SETDC's own choice for the others
     static constexpr std::uint32_t kKeep = 0xFF000000u;  // no color: the fill stays
     int attribute_[256];
     std::uint32_t fill_[kAttributes];
@@ -161,5 +167,8 @@ void name_pane_move(NameDrag& drag, const NamePane& pane, platform::Point p);
 // Left release: after a drag the row moves to the row under the point (ALN_MOVE), which
 // becomes the selected row.  False when no drag had started (default processing).
 bool name_pane_release(NameDrag& drag, const NamePane& pane, platform::Point p);
+// Left double click: without a drag, on a row that was pressed (and so selected), the
+// sequence information dialog for it (CMD_SEQINFO with the frame).
+void name_pane_double_click(const NameDrag& drag);
 
 }  // namespace kudra

@@ -20,14 +20,20 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "search/rsltdlg.h"
+#include "search/srchdlg.h"
+#include "search/tbarwin.h"
+#include "search/timebar.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
 #include "search/alncmds.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
+#include "ui/dialog.h"
 #include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
+#include "ui/print.h"
 #include "ui/swin.h"
 #include "ui/util.h"
 
@@ -47,8 +53,13 @@ constexpr const char* kMaximizeKey = "MAXIMIZE";
 constexpr int kSmallScreenWidth = 800;
 
 std::string g_screenshot;
+std::string g_print_pdf;
 std::vector<std::string> g_commands;
+std::size_t g_next_command = 0;  // the next of g_commands to choose
 bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
+std::vector<std::string> g_ranges;
+StartupSearch g_search = StartupSearch::none;
+bool g_search_begun = false;
 Cursor g_saved_cursor = Cursor::arrow;
 
 Font make_font(const char* face, int height, int weight, bool italic, int pitch_family) {
@@ -112,8 +123,20 @@ void set_screenshot_path(std::string path) {
     g_screenshot = std::move(path);
 }
 
+void set_print_pdf_path(std::string path) {
+    g_print_pdf = std::move(path);
+}
+
 void set_startup_commands(std::vector<std::string> commands) {
     g_commands = std::move(commands);
+}
+
+void set_startup_ranges(std::vector<std::string> ranges) {
+    g_ranges = std::move(ranges);
+}
+
+void set_startup_search(StartupSearch mode) {
+    g_search = mode;
 }
 
 namespace {
@@ -133,15 +156,57 @@ void drain_queue() {
 
 }  // namespace
 
+namespace {
+
+// A command without "Popup>" names a push button of the dialog the previous command
+// opened: while the next commands are such buttons, they are pressed in turn (a button may
+// open a dialog of its own, which the hook is then called for).
+void press_dialog_buttons(Window dialog) {
+    while (g_next_command < g_commands.size() &&
+           g_commands[g_next_command].find('>') == std::string::npos) {
+        const int id = find_dialog_button(dialog, g_commands[g_next_command]);
+        if (id == 0) return;
+        ++g_next_command;
+        send_message(dialog, WM_COMMAND, command_wparam(id, BN_CLICKED),
+                     window_lparam(get_dlg_item(dialog, id)));
+    }
+}
+
+}  // namespace
+
 int run_startup_commands() {
-    if (!g_screenshot.empty()) {
-        set_modal_hook([] {
+    for (const std::string& text : g_ranges) {
+        int row = 0, start = 0, end = 0, consumed = 0;
+        if (std::sscanf(text.c_str(), "%d:%d-%d%n", &row, &start, &end, &consumed) != 3 ||
+            consumed != static_cast<int>(text.size()) || ALN_SEQID(row) == 0) {
+            std::fprintf(stderr, "kudra: --range \"%s\": not ROW:START-END of a row with a sequence\n",
+                         text.c_str());
+            return 1;
+        }
+        ALN_SETRANGE(row, start, end);
+    }
+    if (!g_ranges.empty()) SELECTIONCHANGED();
+    g_search_begun = false;
+    set_modal_hook([](Window dialog) {
+        if (g_search != StartupSearch::none && !g_search_begun && is_window(search_dialog())) {
+            g_search_begun = true;
+            post_message(search_dialog(), WM_COMMAND, command_wparam(IDOK, BN_CLICKED), 0);
+            return false;
+        }
+        if (dialog != Window::none) press_dialog_buttons(dialog);
+        if (g_screenshot.empty()) return false;
+        if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+        return true;
+    });
+    if (g_search == StartupSearch::progress && !g_screenshot.empty()) {
+        tbar_window_set_half_hook([] {
             if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
-            return true;
+            tbar_cancel();
         });
     }
     int status = 0;
-    for (const std::string& command : g_commands) {
+    for (g_next_command = 0; g_next_command < g_commands.size();) {
+        const std::string command = g_commands[g_next_command++];
         drain_queue();
         MenuItemFound item = find_menu_item(HAPPWND, command);
         if (item.id == 0) {
@@ -158,6 +223,7 @@ int run_startup_commands() {
     }
     drain_queue();
     set_modal_hook(nullptr);
+    tbar_window_set_half_hook(nullptr);
     return status;
 }
 
@@ -231,6 +297,10 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     if (!BEDIT_SETUP(instance, previous)) return 0;
     if (!BWIN_SETUP(instance, previous)) return 0;
     if (!ALNCMDS_SETUP(instance, previous)) return 0;
+    if (!RESULTS_SETUP(instance, previous)) return 0;
+    if (!tbar_window_setup(instance, previous)) return 0;
+    print_join_frame();
+    dialogs_join_frame();
 
     CLEARWORKSPACE();
     int maximize = read_profile_int(kProfileName, SZAPPNAME, kMaximizeKey, -1);
@@ -251,6 +321,9 @@ void SHUTDOWNAPPLICATION() {
     char value[16];
     std::snprintf(value, sizeof value, "%d", BMAXIMIZE);
     write_profile_string(kProfileName, SZAPPNAME, kMaximizeKey, value);
+    // The results hold block ids: they let them go while the blocks still exist.
+    RESULTS_SHUTDOWN();
+    tbar_window_shutdown();
     core_shutdown(shutdown_windows, CLR_SHUTDOWN);
 }
 
@@ -262,6 +335,15 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         return 1;
     }
     Accel accelerators = load_accelerators(SZAPPNAME);
+    if (!g_print_pdf.empty()) {
+        int printed = print_to_pdf(g_print_pdf);
+        if (printed != 0) std::fprintf(stderr, "kudra: cannot print to %s\n", g_print_pdf.c_str());
+        destroy_window(HAPPWND);
+        Msg m;
+        while (get_message(m)) dispatch_message(m);
+        SHUTDOWNAPPLICATION();
+        return printed != 0 ? 1 : 0;
+    }
     int failed = run_startup_commands();
     if (failed) {
         destroy_window(HAPPWND);
@@ -274,6 +356,9 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
     }
     Msg msg;
     while (get_message(msg)) {
+        // The modeless results dialog takes its own keys first (moving through the list,
+        // Tab between the buttons, Enter and Esc).
+        if (is_window_visible(HRESULTS) && is_dialog_message(HRESULTS, msg)) continue;
         if (translate_mdi_sys_accel(HCLIENTWND, msg)) continue;
         if (translate_accelerator(HAPPWND, accelerators, msg)) continue;
         translate_message(msg);

@@ -70,16 +70,34 @@ std::string startup_file_name(const std::string& path);
 // For contributors: when set, WINMAIN renders the frame into this PNG file once start-up
 // is done, then ends the program as the frame's destruction does.
 void set_screenshot_path(std::string path);
+// For contributors: when set, WINMAIN prints the workspace with the stored print options
+// into this PDF file once start-up is done, then ends the program (exit code 1 when the
+// file could not be written).
+void set_print_pdf_path(std::string path);
 // For contributors and tests: menu items chosen in order once start-up has read the
 // command line's file, each named "Popup>Item" as find_menu_item (platform/qt/menu.h)
 // reads it, in the menu bar in force when its turn comes.  With a screenshot path, the
 // first modal dialog or message box a command opens is drawn into the image, which is then
 // written, and every such dialog is closed as Cancel closes it; otherwise the image is
 // taken after the last command.
+// A command that names no popup ("Significance options...") presses that push button of
+// the dialog the command before it opened.
 void set_startup_commands(std::vector<std::string> commands);
+// For contributors and tests: selected ranges set once the command line's file is read,
+// before the commands, each "ROW:START-END" (row 1..30, positions 0-based, the range
+// half-open), as kudra-cli's --range reads them.
+void set_startup_ranges(std::vector<std::string> ranges);
+// What the search dialog does when a startup command opens it.
+enum class StartupSearch {
+    none,      // it waits for the user (or, with a screenshot, is drawn and cancelled)
+    begin,     // Begin is pressed; the image is taken after the commands (the results)
+    progress,  // Begin is pressed; the image is taken, and the search cancelled, when the
+               // progress window's bar first stands half full
+};
+void set_startup_search(StartupSearch mode);
 // Chooses the startup commands; 0 when all were chosen, 2 when one names no menu item, 1
-// when one is grayed (each with a line on standard error naming it; the rest are not
-// chosen).
+// when one is grayed or a range cannot be read (each with a line on standard error naming
+// it; the rest are not chosen).
 int run_startup_commands();
 
 }  // namespace kudra

@@ -171,6 +171,43 @@ std::vector<CellRun> swin_plan_runs(const int* attributes, int count) {
 
 namespace {
 
+// The texts of a row's runs.  Where the row changes attribute often (pair-score shading
+// gives runs of one cell), each attribute's characters go out in one call, the others'
+// cells left as blanks, which advance a cell and draw nothing: every character stays on its
+// cell and the calls drop from one per run to one per attribute.  The attributes then must
+// all set their colors, since CLR_SETDC leaves the colors of one without them as the
+// previous call left them.
+void draw_run_texts(DrawContext& dc, const AttributeTable& table, const std::vector<CellRun>& runs,
+                    const char* chars, int cell_width, int y, std::string& masked) {
+    constexpr std::size_t kFewRuns = 8;
+    bool by_attribute = runs.size() > kFewRuns;
+    for (const CellRun& run : runs)
+        if (!table.has_colors(run.attribute)) by_attribute = false;
+    if (!by_attribute) {
+        for (const CellRun& run : runs) {
+            CLR_SETDC(dc, run.attribute);
+            dc.text_out(cell_width * run.start, y,
+                        std::string_view(chars + run.start, static_cast<std::size_t>(run.length)));
+        }
+        return;
+    }
+    bool done[AttributeTable::kCount] = {};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const int a = runs[i].attribute;
+        if (a < 0 || a >= AttributeTable::kCount || done[a]) continue;
+        done[a] = true;
+        const int from = runs[i].start;
+        masked.clear();
+        for (std::size_t j = i; j < runs.size(); ++j) {
+            if (runs[j].attribute != a) continue;
+            masked.resize(static_cast<std::size_t>(runs[j].start - from), ' ');
+            masked.append(chars + runs[j].start, static_cast<std::size_t>(runs[j].length));
+        }
+        CLR_SETDC(dc, a);
+        dc.text_out(cell_width * from, y, masked);
+    }
+}
+
 int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, int last_column,
                int cell_width, int text_height, int leading, Rgb fill) {
     dc.set_bk_mode(BkMode::transparent);
@@ -187,6 +224,7 @@ int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, i
     std::vector<int> attributes;
     std::vector<std::int8_t> means;  // the mean scores, once for all rows
     std::vector<Rgb> strip;
+    std::string masked;
     int option = NCLROPT;
     try {
         strip.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(cell_width));
@@ -224,12 +262,7 @@ int paint_seqs(DrawContext& dc, int first_row, int last_row, int first_column, i
             pixels = end;
         }
         dc.fill_columns(0, y + 1, pitch, strip.data(), static_cast<int>(pixels));
-        for (const CellRun& run : runs) {
-            CLR_SETDC(dc, run.attribute);
-            dc.text_out(
-                cell_width * run.start, y + leading,
-                std::string_view(chars.data() + run.start, static_cast<std::size_t>(run.length)));
-        }
+        draw_run_texts(dc, table, runs, chars.data(), cell_width, y + leading, masked);
     }
     return 1;
 }
@@ -431,10 +464,6 @@ NamePane name_pane() {
             g.m.N - XCHAR};
 }
 
-void names_double_click() {
-    // The sequence information dialog opens here once it is part of the workbench.
-}
-
 // ---- scrolling ---------------------------------------------------------------------------------
 
 void scroll_horizontally(ScrollParams request) {
@@ -570,7 +599,7 @@ long SeqNameWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t
                 return 0;
             break;
         case WM_LBUTTONDBLCLK:
-            if (!g.drag.started && g.drag.row > 0) names_double_click();
+            name_pane_double_click(g.drag);
             return 0;
         default:
             break;
@@ -602,6 +631,7 @@ void SWIN_SETSCROLLPARAMS() {
     g.hpos = std::min(g.hpos, g.hmax);
     g.vmax = swin_vmax(g.m, last_used_row(), g.data_h);
     g.vpos = std::min(g.vpos, g.vmax);
+    assert(g.hpos >= 0 && g.hpos <= g.hmax && g.vpos >= 0 && g.vpos <= g.vmax);
     if (is_window(g.data)) {
         // A range of 0..1 keeps the bar in place when there is nothing to scroll.
         set_scroll_range(g.data, SB_HORZ, 0, g.hmax > 0 ? g.hmax : 1, false);
@@ -631,6 +661,7 @@ void SWIN_CHANGESLCTRGN() {
         if (ALN_SEQID(row) == 0 || !ALN_GETRANGE(row, &first, &last) || last <= first) continue;
         int c1 = ALN_COLFROMPOS(row, first) - origin;
         int c2 = ALN_COLFROMPOS(row, last - 1) - origin;
+        assert(c1 >= 0);  // the origin is the leftmost selected column
         if (c2 < c1) continue;
         Region band = create_rect_region({m.W * c1, m.P * (row - 1), m.W * (c2 + 1), m.P * row});
         g.highlight = g.highlight ? region_union(g.highlight, band) : band;

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/strutil.h"
 #include "platform/qt/display.h"
 
 namespace kudra {
@@ -23,7 +24,7 @@ int win_printf(platform::Window window, const char* format, ...) {
     char text[kWinPrintfMax + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    format_into(text, sizeof text, format, args);
     va_end(args);
     platform::set_window_text(window, text);
     return 1;

@@ -534,6 +534,12 @@ long detail::edit_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intpt
     }
 }
 
+namespace {
+// Lines appended while a list box's redrawing is off, put into it in one go when the list
+// box is next asked anything (a rebuilt list of thousands of lines is filled at once).
+std::map<Window, QStringList> g_pending_lines;
+}  // namespace
+
 long detail::listbox_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     WindowRecord* r = record(w);
     if (!r) return 0;
@@ -541,6 +547,18 @@ long detail::listbox_proc(Window w, unsigned msg, std::uintptr_t wparam, std::in
     if (!list) return control_common(w, *r, msg, wparam, lparam);
     // Changes made by messages send no notification.
     QSignalBlocker block(list);
+    auto pending = g_pending_lines.find(w);
+    if (msg == LB_ADDSTRING && !r->redraw && holds_strings(*r) && !(r->style & LBS_SORT)) {
+        const char* text = reinterpret_cast<const char*>(lparam);
+        QStringList& lines = pending != g_pending_lines.end() ? pending->second : g_pending_lines[w];
+        lines.append(qstr(text ? text : ""));
+        return list->count() + static_cast<long>(lines.size()) - 1;
+    }
+    if (pending != g_pending_lines.end()) {
+        list->addItems(pending->second);
+        g_pending_lines.erase(pending);
+    }
+    if (msg == WM_DESTROY) g_pending_lines.erase(w);
     int count = list->count();
     switch (msg) {
         case LB_ADDSTRING: {
@@ -735,15 +753,27 @@ Window create_dialog(const std::string& template_name, Window owner, DialogProc 
 }
 
 namespace {
-std::function<bool()> g_modal_hook;
+std::function<bool(Window)> g_modal_hook;
 }  // namespace
 
-void set_modal_hook(std::function<bool()> hook) {
+void set_modal_hook(std::function<bool(Window)> hook) {
     g_modal_hook = std::move(hook);
 }
 
-bool detail::run_modal_hook() {
-    return g_modal_hook && g_modal_hook();
+bool detail::run_modal_hook(Window dialog) {
+    return g_modal_hook && g_modal_hook(dialog);
+}
+
+int find_dialog_button(Window dialog, const std::string& text) {
+    for (WindowRecord* c : detail::all_records()) {
+        if (c->parent != dialog || c->cls->builtin != detail::Builtin::button) continue;
+        const unsigned kind = button_kind(*c);
+        if (kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON) continue;
+        std::string t = c->text;
+        t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+        if (t == text) return c->id;
+    }
+    return 0;
 }
 
 int dialog_box(const std::string& template_name, Window owner, DialogProc proc,
@@ -755,7 +785,7 @@ int dialog_box(const std::string& template_name, Window owner, DialogProc proc,
     WindowRecord* r = detail::record(dlg);
     if (r && !r->dialog_done) {
         show_window(dlg, SW_SHOW);
-        if (detail::run_modal_hook())
+        if (detail::run_modal_hook(dlg))
             post_message(dlg, WM_COMMAND, command_wparam(IDCANCEL, BN_CLICKED), 0);
     }
     int result = 0;

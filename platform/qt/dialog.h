@@ -102,6 +102,13 @@ struct DrawItem {
     DrawContext* dc = nullptr;
     std::intptr_t item_data = 0;
 };
+// The structures of WM_MEASUREITEM and WM_DRAWITEM (never null when the layer sends them).
+inline MeasureItem* measure_item_params(std::intptr_t lparam) {
+    return reinterpret_cast<MeasureItem*>(lparam);
+}
+inline DrawItem* draw_item_params(std::intptr_t lparam) {
+    return reinterpret_cast<DrawItem*>(lparam);
+}
 
 // Keyboard navigation (is_dialog_message).  Tab and Shift+Tab move the focus to the next and
 // previous visible, enabled control with WS_TABSTOP, in template order, wrapping around;
@@ -144,11 +151,16 @@ int dialog_box(const std::string& template_name, Window owner, DialogProc proc,
 Window create_dialog(const std::string& template_name, Window owner, DialogProc proc,
                      std::intptr_t param = 0);
 // What happens when a modal dialog or a message box has just been shown (for runs without
-// a person at the keyboard): the hook runs, and when it returns true the dialog is closed
-// as Esc closes it (IDCANCEL; a message box with its cancelling answer).  An empty hook
-// (the default) leaves the dialog to the user.
+// a person at the keyboard): the hook runs with the dialog (Window::none for a message
+// box), and when it returns true the dialog is closed as Esc closes it (IDCANCEL; a message
+// box with its cancelling answer).  An empty hook (the default) leaves the dialog to the
+// user.
 // Used by: start-up's --command with --screenshot (ui/startup).
-void set_modal_hook(std::function<bool()> hook);
+void set_modal_hook(std::function<bool(Window dialog)> hook);
+// The id of the dialog's push button whose text is text (an '&' in the button's text
+// ignored), 0 when it has none.
+// Used by: start-up's --command, which presses a button of the dialog a command opened.
+int find_dialog_button(Window dialog, const std::string& text);
 // Ends a modal dialog with the result (it is destroyed when its loop returns).
 // Used by: every modal dialog's procedure (search, editor, file, print, small dialogs).
 bool end_dialog(Window dialog, int result);

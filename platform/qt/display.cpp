@@ -2,6 +2,10 @@
 // message-box alert sink and window images.
 #include "platform/qt/display.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -169,7 +173,7 @@ class MessageBoxSink final : public AlertSink {
             if (c.answer == def) box.setDefaultButton(c.button);
         // A run without a person at the keyboard may look at the box and close it.
         QTimer::singleShot(0, &box, [&box] {
-            if (detail::run_modal_hook()) box.reject();
+            if (detail::run_modal_hook(Window::none)) box.reject();
         });
         int pressed = box.exec();
         for (const Choice& c : choices)
@@ -205,13 +209,24 @@ bool save_window_image(Window w, const std::string& path) {
     {
         QPainter p(&image);
         const QPoint origin = target->mapToGlobal(QPoint(0, 0));
+        // Owners before the windows they own (the progress window over the search dialog).
+        std::vector<std::pair<int, QWidget*>> shown;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top == target || !top->isVisible() || !top->isWindow()) continue;
             if (!(top->windowType() == Qt::Dialog || qobject_cast<QDialog*>(top))) continue;
-            p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
+            int depth = 0;
+            for (QWidget* up = top->parentWidget(); up; up = up->parentWidget()) ++depth;
+            shown.emplace_back(depth, top);
         }
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [depth, top] : shown)
+            p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
     }
-    return image.save(QString::fromStdString(path), "PNG");
+    // Light compression: the image is for looking at, and the strongest compression would
+    // take longer than starting the program.
+    constexpr int kPngQuality = 80;
+    return image.save(QString::fromStdString(path), "PNG", kPngQuality);
 }
 
 }  // namespace kudra::platform

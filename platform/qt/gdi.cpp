@@ -15,6 +15,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <array>
 #include <cctype>
 #include <map>
@@ -361,6 +363,10 @@ QImage icon_image(const Icon& icon) {
 struct DrawContext::Impl {
     QImage* image = nullptr;  // the surface (a window's backing image, or scratch)
     QImage scratch;           // the surface of an information context
+    // A surface other than an image (a printer's page): fonts are measured on it and its
+    // page size is its resolution.
+    QPaintDevice* device = nullptr;
+    int page_w = 0, page_h = 0;
     std::unique_ptr<QPainter> painter;
     detail::WindowRecord* record = nullptr;
     Window window = Window::none;
@@ -386,6 +392,7 @@ struct DrawContext::Impl {
     QGlyphRun run;
 
     bool drawable() const { return painter && painter->isActive(); }
+    QPaintDevice* surface() const { return device ? device : image; }
 
     void apply_mode() {
         switch (mode) {
@@ -415,6 +422,7 @@ struct DrawContext::Impl {
         return QBrush(qcolor(brush.color()));
     }
     void note(const QRect& logical) {
+        if (device) return;  // nothing to show again on a printer's page
         QRect d = logical.translated(origin).adjusted(-2, -2, 2, 2);
         // A bounding box: a region of thousands of cells would cost more than it saves.
         changed |= has_clip ? clip.boundingRect().intersected(d) : d;
@@ -521,7 +529,7 @@ bool cached_run(const GlyphCache& c, std::string_view text) {
 void DrawContext::text_out(int x, int y, std::string_view text) {
     Impl& d = *impl_;
     if (!d.drawable() || text.empty()) return;
-    const GlyphCache& cache = glyph_cache(d.font, d.image);
+    const GlyphCache& cache = glyph_cache(d.font, d.surface());
     // Each character advances by its own width plus the extra spacing: the characters of
     // a run of cells stay on the cell grid whatever the face's fractional widths.
     const bool fast = !is_symbol(d.font) && cached_run(cache, text);
@@ -536,7 +544,7 @@ void DrawContext::text_out(int x, int y, std::string_view text) {
             width += a;
         }
     } else {
-        QFontMetrics fm(detail::qfont(d.font), d.image);
+        QFontMetrics fm(detail::qfont(d.font), d.surface());
         s = decode_text(text, is_symbol(d.font));
         for (QChar c : s) {
             int a = fm.horizontalAdvance(c) + d.extra;
@@ -594,14 +602,14 @@ void DrawContext::text_out(int x, int y, std::string_view text) {
 }
 
 Point DrawContext::text_extent(std::string_view text) const {
-    const GlyphCache& cache = glyph_cache(impl_->font, impl_->image);
+    const GlyphCache& cache = glyph_cache(impl_->font, impl_->surface());
     if (!is_symbol(impl_->font) && cached_run(cache, text)) {
         int width = 0;
         for (char ch : text) width += cache.advance[static_cast<unsigned char>(ch)] + impl_->extra;
         return {width, cache.height};
     }
     QFont f = detail::qfont(impl_->font);
-    QFontMetrics fm(f, impl_->image);
+    QFontMetrics fm(f, impl_->surface());
     QString s = decode_text(text, is_symbol(impl_->font));
     int width = 0;
     for (QChar c : s) width += fm.horizontalAdvance(c) + impl_->extra;
@@ -610,7 +618,7 @@ Point DrawContext::text_extent(std::string_view text) const {
 
 TextMetrics DrawContext::text_metrics() const {
     QFont f = detail::qfont(impl_->font);
-    QFontMetrics fm(f, impl_->image);
+    QFontMetrics fm(f, impl_->surface());
     TextMetrics t;
     t.height = fm.height();
     t.ascent = fm.ascent();
@@ -680,14 +688,23 @@ void DrawContext::fill_rect(const Rect& r, const Brush& b) {
 void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, int count) {
     Impl& d = *impl_;
     if (!d.drawable() || count <= 0 || height <= 0 || !colors) return;
-    // One image row holding the colors, stretched to the height without smoothing.
-    QImage strip(count, 1, QImage::Format_RGB32);
-    auto* line = reinterpret_cast<QRgb*>(strip.scanLine(0));
-    for (int i = 0; i < count; ++i) line[i] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
+    // An image of the strip at the surface's pixel ratio, its first line the colors (each
+    // as many device pixels wide as one client pixel) and the others copies of it, drawn
+    // unscaled: a plain blit (stretching one line is much slower).
+    const qreal dpr = d.image ? d.image->devicePixelRatio() : 1.0;
+    const int ratio = std::max(1, static_cast<int>(std::lround(dpr)));
+    const int w = count * ratio, h = height * ratio;
+    QImage strip(w, h, QImage::Format_RGB32);
+    auto* first = reinterpret_cast<QRgb*>(strip.scanLine(0));
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < ratio; ++k)
+            first[i * ratio + k] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
+    for (int line = 1; line < h; ++line)
+        std::memcpy(strip.scanLine(line), first, static_cast<std::size_t>(w) * sizeof(QRgb));
+    strip.setDevicePixelRatio(ratio);
     d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    d.painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     QRect target(x, top, count, height);
-    d.painter->drawImage(target, strip);
+    d.painter->drawImage(target.topLeft(), strip);
     d.note(target);
 }
 
@@ -728,17 +745,19 @@ int DrawContext::device_caps(DeviceCap cap) const {
     QScreen* screen = qApp ? QGuiApplication::primaryScreen() : nullptr;
     switch (cap) {
         case DeviceCap::logpixels_x:
-            return impl_->image ? impl_->image->logicalDpiX() : 96;
+            return impl_->surface() ? impl_->surface()->logicalDpiX() : 96;
         case DeviceCap::logpixels_y:
-            return impl_->image ? impl_->image->logicalDpiY() : 96;
+            return impl_->surface() ? impl_->surface()->logicalDpiY() : 96;
         case DeviceCap::num_colors: {
             int depth = screen ? screen->depth() : 24;
             if (depth >= 15) return 32767;  // the count is a 16-bit number
             return 1 << std::max(1, depth);
         }
         case DeviceCap::horz_res:
+            if (impl_->device) return impl_->page_w;
             return screen ? screen->geometry().width() : 0;
         case DeviceCap::vert_res:
+            if (impl_->device) return impl_->page_h;
             return screen ? screen->geometry().height() : 0;
     }
     return 0;
@@ -817,6 +836,31 @@ class ImageContext final : public DrawContext {
 
 std::unique_ptr<DrawContext> detail::make_image_context(QImage* image) {
     return std::make_unique<ImageContext>(image);
+}
+
+void detail::begin_device_drawing(DrawContext::Impl& d, QPaintDevice* device, int width,
+                                  int height) {
+    d.device = device;
+    d.page_w = width;
+    d.page_h = height;
+    d.painter = std::make_unique<QPainter>();
+    if (!d.painter->begin(device)) {
+        d.painter.reset();
+        return;
+    }
+    d.painter->setRenderHint(QPainter::Antialiasing, false);
+    d.painter->setRenderHint(QPainter::TextAntialiasing, true);
+    d.painter->setFont(detail::qfont(d.font));
+    d.painter->setTransform(QTransform::fromTranslate(d.origin.x(), d.origin.y()));
+}
+
+bool detail::device_drawing(const DrawContext::Impl& d) {
+    return d.drawable();
+}
+
+void detail::end_device_drawing(DrawContext::Impl& d) {
+    d.end();
+    d.device = nullptr;
 }
 
 }  // namespace kudra::platform

@@ -130,9 +130,9 @@ struct QtHandlerScope {
 void begin_drawing(WindowRecord& r);
 void end_drawing(WindowRecord& r, const QRegion& changed);
 
-// Runs the modal hook (set_modal_hook) for a dialog or message box just shown; true when
-// it is to be cancelled.
-bool run_modal_hook();
+// Runs the modal hook (set_modal_hook) for a dialog (Window::none: a message box) just
+// shown; true when it is to be cancelled.
+bool run_modal_hook(Window dialog);
 
 // Creating windows: the record with its widgets, then the creation messages (false when
 // WM_CREATE refused the window, which is then gone).
@@ -173,6 +173,12 @@ QPalette control_palette();
 // A drawing context on an image of the layer's own (an owner-drawn list line); the image
 // must outlive the context.
 std::unique_ptr<DrawContext> make_image_context(QImage* image);
+// Drawing on another paint device (a printer): begin opens a painter on it, whose page is
+// width x height device pixels (false from device_drawing when the device refused); end
+// closes the painter, which on a printer ends the document.
+void begin_device_drawing(DrawContext::Impl& d, QPaintDevice* device, int width, int height);
+bool device_drawing(const DrawContext::Impl& d);
+void end_device_drawing(DrawContext::Impl& d);
 // The menu bar of a top-level host (made on demand).
 void install_menu_bar(WindowRecord& r, Menu m);
 // Forgets a destroyed window in the menus and the MDI client.

@@ -18,6 +18,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cctype>
 #include <deque>
@@ -55,8 +56,8 @@ bool painted_class(const WindowRecord& r) {
     return r.cls->builtin == detail::Builtin::none || r.cls->builtin == detail::Builtin::dialog;
 }
 
-unsigned current_keys() {
-    Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+// MK_SHIFT, MK_CONTROL and KEYS_ALT of Qt's modifiers.
+unsigned keys_of(Qt::KeyboardModifiers m) {
     unsigned k = 0;
     if (m & Qt::ShiftModifier) k |= MK_SHIFT;
     if (m & Qt::ControlModifier) k |= MK_CONTROL;
@@ -64,12 +65,9 @@ unsigned current_keys() {
     return k;
 }
 
-unsigned keys_of(Qt::KeyboardModifiers m) {
-    unsigned k = 0;
-    if (m & Qt::ShiftModifier) k |= MK_SHIFT;
-    if (m & Qt::ControlModifier) k |= MK_CONTROL;
-    if (m & Qt::AltModifier) k |= KEYS_ALT;
-    return k;
+// The keys held now.
+unsigned current_keys() {
+    return keys_of(QGuiApplication::queryKeyboardModifiers());
 }
 
 Point to_point(QPoint p) {
@@ -644,6 +642,9 @@ WindowRecord* make_record(const ClassRecord* cls, const std::string& title, unsi
         while (owner_widget && !owner_widget->isWindow()) owner_widget = owner_widget->window();
         auto* host = new TopHost(r.handle, owner_widget,
                                  cls->builtin == Builtin::dialog || (style & WS_POPUP));
+        // A window owned by a disabled window (a dialog of a modal dialog's owner) is
+        // enabled all the same unless its own style says otherwise.
+        if (owner_widget && !(style & WS_DISABLED)) host->setEnabled(true);
         r.host = host;
         r.outer = new OuterWidget(r.handle, host);
         host->setCentralWidget(r.outer);
@@ -1121,6 +1122,12 @@ bool enable_window(Window w, bool enable) {
     else
         r->style |= WS_DISABLED;
     r->host->setEnabled(enable);
+    // The windows it owns (its dialogs) keep their own state: a modal dialog stays usable
+    // while its owner is disabled.
+    if (!enable && r->top_level)
+        for (WindowRecord* o : detail::all_records())
+            if (o->top_level && o->owner == w && o->host && !(o->style & WS_DISABLED))
+                o->host->setEnabled(true);
     if (was_disabled == enable) send_message(w, WM_ENABLE, enable ? 1 : 0, 0);
     return was_disabled;
 }
@@ -1221,6 +1228,40 @@ Rect get_update_rect(Window w) {
     return to_rect(r->invalid.boundingRect());
 }
 
+namespace {
+
+QRect scale_rect(const QRect& r, qreal dpr) {
+    return {static_cast<int>(r.x() * dpr), static_cast<int>(r.y() * dpr),
+            static_cast<int>(r.width() * dpr), static_cast<int>(r.height() * dpr)};
+}
+
+// Moves the pixels of the device rectangle c by (dx, dy) within c, in place: one memmove
+// per line, the lines taken in the order that reads each before it is overwritten.
+void move_pixels(QImage& image, const QRect& c, int dx, int dy) {
+    QRect area = c.intersected(image.rect());
+    QRect to = area.translated(dx, dy).intersected(area);
+    if (to.isEmpty()) return;
+    QRect from = to.translated(-dx, -dy);
+    if (image.depth() % 8 != 0) {
+        QImage copy = image.copy(from);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(to.topLeft(), copy);
+        return;
+    }
+    const int bytes_per_pixel = image.depth() / 8;
+    const std::size_t bytes = static_cast<std::size_t>(to.width()) * bytes_per_pixel;
+    const int lines = to.height();
+    for (int i = 0; i < lines; ++i) {
+        int line = dy > 0 ? lines - 1 - i : i;
+        uchar* dst = image.scanLine(to.top() + line) + to.left() * bytes_per_pixel;
+        const uchar* src = image.constScanLine(from.top() + line) + from.left() * bytes_per_pixel;
+        std::memmove(dst, src, bytes);
+    }
+}
+
+}  // namespace
+
 bool scroll_window(Window w, int dx, int dy, const Rect* clip) {
     WindowRecord* r = detail::record(w);
     if (!r || r->image.isNull()) return false;
@@ -1229,17 +1270,9 @@ bool scroll_window(Window w, int dx, int dy, const Rect* clip) {
     if (c.isEmpty() || (dx == 0 && dy == 0)) return true;
     // The pixels move in device pixels: a whole number of them per client pixel.
     const qreal dpr = r->image.devicePixelRatio();
-    QImage copy = r->image.copy(QRect(static_cast<int>(c.x() * dpr), static_cast<int>(c.y() * dpr),
-                                      static_cast<int>(c.width() * dpr),
-                                      static_cast<int>(c.height() * dpr)));
-    copy.setDevicePixelRatio(dpr);
     QRect moved = c.translated(dx, dy).intersected(c);
-    {
-        QPainter p(&r->image);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.setClipRect(c);
-        p.drawImage(QPointF(c.topLeft() + QPoint(dx, dy)), copy);
-    }
+    move_pixels(r->image, scale_rect(c, dpr), static_cast<int>(dx * dpr),
+                static_cast<int>(dy * dpr));
     // What was invalid moves with the pixels.
     QRegion inside = r->invalid.intersected(c);
     r->invalid = r->invalid.subtracted(c).united(inside.translated(dx, dy).intersected(c));

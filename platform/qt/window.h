@@ -261,6 +261,23 @@ constexpr bool mdi_activating(Window self, std::uintptr_t wparam, std::intptr_t 
     return mdi_activate_params(wparam, lparam).activated == self;
 }
 
+// WM_CREATE's create parameter and WM_INITDIALOG's parameter: the pointer the creator
+// passed (nullptr when it passed none).  T must be the type the creator passed.
+template <class T>
+T* creation_param(std::intptr_t lparam) {
+    return reinterpret_cast<T*>(lparam);
+}
+
+// Two numbers carried in one word, as make_lparam(low, high) packs them (a window's own
+// notification with two columns or positions, for example); each 0 .. 65535.
+struct WordPair {
+    int low = 0, high = 0;
+};
+constexpr WordPair word_pair(std::intptr_t lparam) {
+    return {loword(static_cast<std::uintptr_t>(lparam)),
+            hiword(static_cast<std::uintptr_t>(lparam))};
+}
+
 // WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP: the virtual key (VK_*) and whether the key is held
 // down and repeating.  WM_CHAR and WM_SYSCHAR: the character code (char_param).
 struct KeyParams {

@@ -121,6 +121,15 @@ WritableCheck set_writable_check(WritableCheck check) {
     return writable_check.exchange(check != nullptr ? check : system_writable);
 }
 
+bool can_create(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const fs::path target(resolve_save_target(path));
+    if (target.empty() || fs::is_directory(target, ec)) return false;
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return fs::is_directory(dir, ec);
+}
+
 bool write_file_atomic(const std::string& path, std::string_view bytes) {
     if (path.empty()) return false;
     // Through a symbolic link the file it names is replaced, in that file's directory, and

@@ -36,5 +36,10 @@ WritableCheck set_writable_check(WritableCheck check);
 // may not write it (WritableCheck); the old file is then unchanged and the temporary file
 // removed.  The directory must exist.
 bool write_file_atomic(const std::string& path, std::string_view bytes);
+// Whether write_file_atomic can make or replace the file at path as far as the names go:
+// the file it would replace (resolve_save_target) is no directory and its directory
+// exists.  What the writing itself may still refuse (permissions, a full disk) is not
+// asked.  false for an empty path or links that cannot be resolved.
+bool can_create(const std::string& path);
 
 }  // namespace kudra::platform

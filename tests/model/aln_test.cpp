@@ -799,3 +799,34 @@ TEST_F(AlnTest, RandomOperationsKeepTheInvariants) {
 
 }  // namespace
 }  // namespace kudra
+
+namespace kudra {
+namespace {
+
+// In builds with assertions every operation that changes the grid checks the grid's
+// invariants when it returns: an operation that leaves (or finds and keeps) a link on a
+// gap stops the program with its name.  Builds without assertions check nothing.
+using AlnInvariantDeathTest = AlnTest;
+
+TEST_F(AlnInvariantDeathTest, AnOperationThatLeavesTheGridBrokenStopsTheProgram) {
+    ASSERT_NE(add_row("ACD"), 0);
+    ASSERT_NE(add_row("AC"), 0);
+    ASSERT_TRUE(grid_ok());
+    // A link from row 1's third residue to row 2, which has a gap in that column.
+    {
+        AlnGrid& grid = aln_grid();
+        MemLock<std::uint32_t> links(grid.slots[aln_slot_of_row(1)].links);
+        links[2] = std::uint32_t{1} << aln_slot_of_row(2);
+    }
+#ifndef NDEBUG
+    EXPECT_DEATH(ALN_SETSELECT(1), "ALN_SETSELECT left the alignment grid broken: .*links");
+#else
+    EXPECT_EQ(ALN_SETSELECT(1), 1);
+#endif
+    // Mend the grid so that the fixture's checks pass.
+    MemLock<std::uint32_t> links(aln_grid().slots[aln_slot_of_row(1)].links);
+    links[2] = 0;
+}
+
+}  // namespace
+}  // namespace kudra

@@ -180,6 +180,14 @@ TEST_F(ResultsTest, AFullUnboundedListKeepsTheBestAsABoundedListDoes) {
     ListHandle empty = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
     EXPECT_FALSE(result_drop_last(empty));
     EXPECT_FALSE(result_ranks_last(empty, 0, 0));
+    // A list is also as full as it gets when the memory handles, which every block takes
+    // some of, are about to run out.
+    EXPECT_FALSE(results_full(empty));
+    memtest::set_handle_limit(memtest::live_handles() + 4);
+    EXPECT_LT(mem_free_handles(), 8);
+    EXPECT_TRUE(results_full(empty));
+    memtest::set_handle_limit(0);
+    EXPECT_FALSE(results_full(empty));
     LIST_DISPOSE(empty);
 }
 

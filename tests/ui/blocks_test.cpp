@@ -695,5 +695,26 @@ TEST_F(BlocksTest, DefineBlockTakesTheSelectedRanges) {
     EXPECT_EQ(get_window_text(HWMSG), " ?");
 }
 
+// ---- the start-up commands reach the editor and its options ---------------------------------------
+
+TEST_F(BlocksTest, StartupRangesAndCommandsOpenTheEditorAndItsOptions) {
+    set_startup_ranges({"1:10-40", "2:12-45", "4:11-30"});
+    set_startup_commands({"Alignment>Define Block...", "Significance options..."});
+    const std::string shot = dir.file("options.png");
+    set_screenshot_path(shot);
+    EXPECT_EQ(run_startup_commands(), 0);
+    set_screenshot_path("");
+    set_startup_commands({});
+    set_startup_ranges({});
+    int s = 0, e = 0;
+    ALN_GETRANGE(2, &s, &e);
+    EXPECT_EQ(std::make_pair(s, e), std::make_pair(12, 45));
+    // Both dialogs were closed as Cancel closes them: no block is left.
+    EXPECT_EQ(BWIN_BLOCKCOUNT(), 0);
+    EXPECT_EQ(OBJ_COUNT(blk_class()), 0);
+    EXPECT_EQ(bedit_dialog(), Window::none);
+    EXPECT_EQ(sigopt_dialog(), Window::none);
+}
+
 }  // namespace
 }  // namespace kudra::test

@@ -118,10 +118,10 @@ int every_proc(Window dlg, unsigned msg, std::uintptr_t wparam, std::intptr_t lp
             return 1;
         case WM_MEASUREITEM:
             ++g_seen.measured;
-            reinterpret_cast<MeasureItem*>(lparam)->height = 20;
+            measure_item_params(lparam)->height = 20;
             return 1;
         case WM_DRAWITEM: {
-            auto* item = reinterpret_cast<DrawItem*>(lparam);
+            DrawItem* item = draw_item_params(lparam);
             g_seen.drawn.push_back(item->item);
             // Line i is drawn in the color its item data names.
             Rect band = item->rect;

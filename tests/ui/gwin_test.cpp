@@ -260,7 +260,8 @@ TEST_F(SchematicViewTest, ZoomButtonsWidenTheDrawingAndTheCornerElsewhereDoesNot
     EXPECT_EQ(image(d().data), repainted(d().data));
     EXPECT_EQ(image(d().ruler), repainted(d().ruler));
     Rect out = d().zoom.zoom_out;
-    for (int i = 0; i < 6; ++i) mouse(d().window, WM_LBUTTONDOWN, {out.left + 2, out.top + 2}, MK_LBUTTON);
+    for (int i = 0; i < 6; ++i)
+        mouse(d().window, WM_LBUTTONDOWN, {out.left + 2, out.top + 2}, MK_LBUTTON);
     EXPECT_NEAR(FSCALE, 0.2, 1e-9);
     EXPECT_LT(d().wd, d().pane_w);
     EXPECT_EQ(d().hpos, 0);

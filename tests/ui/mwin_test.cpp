@@ -205,14 +205,18 @@ TEST_F(FrameTest, TitleBandShowsTheTitleAboveALine) {
 }
 
 TEST_F(FrameTest, FileItemsFollowTheSequenceCount) {
-    install_operations();
     ASSERT_EQ(start(), 1);
+    install_operations();  // after start-up, which installs the real operations
     Menu file = open_popup(MENUPOS_FILE);
     for (int id : {IDM_NEW, IDM_MERGE, IDM_SAVE, IDM_SAVEAS, IDM_EXPORT, IDM_PRINT})
         EXPECT_TRUE(grayed(file, id)) << id;
     EXPECT_FALSE(grayed(file, IDM_OPEN));
     EXPECT_FALSE(grayed(file, IDM_EXIT));
     // Items whose operation is not there are grayed whatever the rule says.
+    EXPECT_FALSE(grayed(file, IDM_ABOUT));
+    mwin_set_command(IDM_ABOUT, nullptr);
+    mwin_set_command(IDM_SETTITLE, nullptr);
+    file = open_popup(MENUPOS_FILE);
     EXPECT_TRUE(grayed(file, IDM_ABOUT));
     EXPECT_TRUE(grayed(file, IDM_SETTITLE));
     stop();
@@ -225,8 +229,8 @@ TEST_F(FrameTest, FileItemsFollowTheSequenceCount) {
 }
 
 TEST_F(FrameTest, AlignmentItemsFollowTheRowsWithRanges) {
-    install_operations();
     start_with(kThree);
+    install_operations();  // after start-up, which installs the real operations
     struct Case {
         int rows;  // rows given a range, from row 1 on
         bool search, unlink, define, link;
@@ -280,8 +284,8 @@ TEST_F(FrameTest, ShadeMarksTheOptionInForce) {
 }
 
 TEST_F(FrameTest, CommandsReachTheActiveDocumentWindow) {
-    install_operations();
     ASSERT_EQ(start(), 1);
+    install_operations();  // after start-up, which installs the real operations
     const int earlier = window_list_entries();  // the windows start-up makes
     Window first = make_document("First");
     Window second = make_document("Second");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/seq.h"
+#include "platform/qt/dialog.h"
 #include "resources/ids.h"
 #include "tests/ui/views_fixture.h"
 #include "ui/clr.h"
@@ -186,6 +187,10 @@ class AlignmentViewTest : public ViewsTest {
         ViewsTest::TearDown();
     }
     bool stand_in_link = false;
+    // Every visible cell of rows 1..rows, under each shading option, shows its letter
+    // (lower case when not linked, the gap character for gaps) in the attribute the color
+    // map gives its value.
+    void expect_cells_as_the_color_map_says(int rows);
     static const SwinState& s() { return swin_state(); }
     // Links the residues [first, first + 1) of the rows given, through the model.
     static void link_residues(std::vector<std::pair<int, int>> residues) {
@@ -245,20 +250,14 @@ int mismatches(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
 
 // Every visible cell, under each shading option, shows its letter (lower case when not
 // linked, the gap character for gaps) in the attribute the color map gives its value.
-TEST_F(AlignmentViewTest, CellsShowTheirLetterInTheColorMapsAttribute) {
-    open(kThree);
-    link_residues({{1, 0}, {2, 0}});
-    link_residues({{1, 1}, {2, 1}, {3, 0}});  // row 3 moves right: gaps before it
-    link_residues({{1, 6}, {3, 3}});
-    CMD_SELECTROW(2);
+void AlignmentViewTest::expect_cells_as_the_color_map_says(int rows) {
     ReferenceCell reference(s().m);
     const int n = ALN_COLUMNS();
-    ASSERT_GE(n, 20);
     int checked = 0, gaps = 0, upper = 0, lower = 0;
     for (int id : {IDM_SHADE_NONE, IDM_SHADE_PAIR, IDM_SHADE_MEAN, IDM_SHADE_LINKS}) {
         send_message(HAPPWND, WM_COMMAND, command_wparam(id, 0));
         settle();
-        for (int row = 1; row <= 3; ++row) {
+        for (int row = 1; row <= rows; ++row) {
             std::vector<char> chars(static_cast<std::size_t>(n));
             std::vector<std::int8_t> values(static_cast<std::size_t>(n));
             ASSERT_EQ(ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), NCLROPT, '-'),
@@ -289,10 +288,38 @@ TEST_F(AlignmentViewTest, CellsShowTheirLetterInTheColorMapsAttribute) {
             }
         }
     }
-    EXPECT_GT(checked, 200);
+    EXPECT_GT(checked, 50 * rows);
     EXPECT_GT(gaps, 0);
     EXPECT_GT(upper, 0);
     EXPECT_GT(lower, 0);
+}
+
+TEST_F(AlignmentViewTest, CellsShowTheirLetterInTheColorMapsAttribute) {
+    open(kThree);
+    link_residues({{1, 0}, {2, 0}});
+    link_residues({{1, 1}, {2, 1}, {3, 0}});  // row 3 moves right: gaps before it
+    link_residues({{1, 6}, {3, 3}});
+    CMD_SELECTROW(2);
+    ASSERT_GE(ALN_COLUMNS(), 20);
+    expect_cells_as_the_color_map_says(3);
+}
+
+// Long rows whose attribute changes at almost every cell under pair-score shading: each
+// attribute's characters go out in one call, and every cell still shows its own.
+TEST_F(AlignmentViewTest, RowsOfManyShortRunsShowEveryCell) {
+    std::mt19937 rng(3);
+    const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+    std::string fasta;
+    for (int r = 1; r <= 5; ++r) {
+        fasta += ">r" + std::to_string(r) + "\n";
+        for (int i = 0; i < 400; ++i) fasta += letters[rng() % letters.size()];
+        fasta += "\n";
+    }
+    open(fasta);
+    for (int pos : {3, 50, 51, 52, 90}) link_residues({{1, pos}, {2, pos}, {4, pos}});
+    link_residues({{3, 10}, {5, 30}});  // gaps in row 3
+    CMD_SELECTROW(1);
+    expect_cells_as_the_color_map_says(5);
 }
 
 TEST_F(AlignmentViewTest, RubberRectangleSelectsTheCoveredResiduesInEveryRow) {
@@ -410,6 +437,37 @@ TEST_F(AlignmentViewTest, DraggingANameMovesTheRowAndSelectsIt) {
     // The names pane after the move shows what a full repaint shows.
     settle();
     EXPECT_EQ(image(s().names), repainted(s().names));
+}
+
+TEST_F(AlignmentViewTest, DoubleClickOnANameOpensItsInformation) {
+    open(kThree);
+    int dialogs = 0;
+    set_modal_hook([&](Window) {
+        ++dialogs;
+        return true;  // closed as Esc closes it
+    });
+    auto name_point = [&](int row) {
+        return Point{3 * XCHAR, swin_row_top(s().m, s().vpos, row) + s().m.P / 2};
+    };
+    // As the layer delivers a double click: press, release, double click, release.
+    auto double_click = [&](Window pane, Point p) {
+        mouse(pane, WM_LBUTTONDOWN, p, MK_LBUTTON);
+        mouse(pane, WM_LBUTTONUP, p);
+        mouse(pane, WM_LBUTTONDBLCLK, p, MK_LBUTTON);
+        mouse(pane, WM_LBUTTONUP, p);
+    };
+    double_click(s().names, name_point(2));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(ALN_GETSELECT(), 2);
+    // Below the last row: no sequence, no dialog.
+    double_click(s().names, name_point(5));
+    EXPECT_EQ(dialogs, 1);
+    // The schematic's names do the same.
+    const GwinState& d = gwin_state();
+    double_click(d.names, {3 * XCHAR, 3 * d.m.P - d.vpos});
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(ALN_GETSELECT(), 3);
+    set_modal_hook({});
 }
 
 TEST_F(AlignmentViewTest, AltClickSelectsTheWholeSequence) {

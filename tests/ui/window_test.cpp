@@ -376,6 +376,11 @@ TEST(MessageParams, RoundTripAtTheEdges) {
     EXPECT_EQ(act.activated, b);
     EXPECT_TRUE(mdi_activating(b, window_wparam(a), window_lparam(b)));
     EXPECT_FALSE(mdi_activating(a, window_wparam(a), window_lparam(b)));
+    WordPair columns = word_pair(make_lparam(12, 8191));
+    EXPECT_EQ(columns.low, 12);
+    EXPECT_EQ(columns.high, 8191);
+    int payload = 5;
+    EXPECT_EQ(creation_param<int>(reinterpret_cast<std::intptr_t>(&payload)), &payload);
     KeyParams key = key_params(VK_LEFT, 0x40000000);
     EXPECT_EQ(key.key, VK_LEFT);
     EXPECT_TRUE(key.repeat);
@@ -569,6 +574,46 @@ TEST_F(LayerTest, BackingImageHasTheScreensPixelRatio) {
     Rgb before = WindowContext(w).pixel(10, 10);
     scroll_window(w, 3, 0);
     EXPECT_EQ(WindowContext(w).pixel(13, 10), before);
+}
+
+// A modal dialog disables its owner; the dialog itself, and a dialog it opens in turn, must
+// stay usable (the display system would otherwise disable the windows a window owns).
+TEST_F(LayerTest, WindowsOwnedByADisabledWindowStayEnabled) {
+    Window owner = top();
+    Window dialog = create_window("test_log", "Dialog", WS_POPUP | WS_VISIBLE, 20, 20, 80, 60,
+                                  owner, 0, Menu::none);
+    enable_window(owner, false);
+    EXPECT_TRUE(detail::record(dialog)->host->isEnabled());
+    Window inner = create_window("test_log", "Inner", WS_POPUP | WS_VISIBLE, 30, 30, 60, 40,
+                                 dialog, 0, Menu::none);
+    enable_window(dialog, false);
+    EXPECT_FALSE(detail::record(owner)->host->isEnabled());
+    EXPECT_FALSE(detail::record(dialog)->host->isEnabled());
+    EXPECT_TRUE(detail::record(inner)->host->isEnabled());
+    enable_window(dialog, true);
+    EXPECT_TRUE(detail::record(dialog)->host->isEnabled());
+    EXPECT_TRUE(is_window_enabled(dialog));
+    EXPECT_FALSE(is_window_enabled(owner));
+}
+
+// Lines added while redrawing is off are filled in at once later; nothing of that shows.
+TEST_F(LayerTest, ListBoxLinesAddedWithRedrawingOff) {
+    Window w = top(300, 200);
+    Window box = create_window("listbox", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 200, 100, w,
+                               110, Menu::none);
+    send_message(box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("first"));
+    send_message(box, WM_SETREDRAW, 0);
+    EXPECT_EQ(send_message(box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("second")), 1);
+    EXPECT_EQ(send_message(box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("third")), 2);
+    EXPECT_EQ(send_message(box, LB_GETCOUNT), 3);
+    EXPECT_EQ(send_message(box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("fourth")), 3);
+    send_message(box, WM_SETREDRAW, 1);
+    EXPECT_EQ(send_message(box, LB_GETCOUNT), 4);
+    char text[16] = "";
+    send_message(box, LB_GETTEXT, 3, reinterpret_cast<std::intptr_t>(text));
+    EXPECT_STREQ(text, "fourth");
+    send_message(box, LB_GETTEXT, 1, reinterpret_cast<std::intptr_t>(text));
+    EXPECT_STREQ(text, "second");
 }
 
 }  // namespace
