@@ -1167,15 +1167,6 @@ std::int32_t region_score(const Input& in, const Region& region) {
 }  // namespace
 
 int Search::extract(const std::function<bool(const Region&)>& sink) {
-    return extract_regions(sink, nullptr);
-}
-
-int Search::extract_scored(const std::function<bool(const Region&, std::int32_t)>& sink) {
-    return extract_regions(nullptr, &sink);
-}
-
-int Search::extract_regions(const std::function<bool(const Region&)>& sink,
-                            const std::function<bool(const Region&, std::int32_t)>* scored) {
     if (!state_) return kPhaseFailed;
     State& st = *state_;
     const Input& in = st.in;
@@ -1205,7 +1196,6 @@ int Search::extract_regions(const std::function<bool(const Region&)>& sink,
 
         struct Chunk {
             std::vector<Region> regions;
-            std::vector<std::int32_t> scores;  // each region's SP-score, when asked for
             bool failed = false;  // memory ran out on the worker
         };
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
@@ -1220,9 +1210,6 @@ int Search::extract_regions(const std::function<bool(const Region&)>& sink,
                     const std::size_t end = std::min(candidates.size(), std::size_t(k + 1) * kChunk);
                     for (std::size_t i = std::size_t(k) * kChunk; i < end && !stop.load(); ++i)
                         regions_of(candidates[i], st.L, in.M, segments, events, chunk.regions);
-                    if (scored)
-                        for (const Region& region : chunk.regions)
-                            chunk.scores.push_back(region_score(in, region));
                 } catch (const std::bad_alloc&) {
                     chunk.failed = true;
                 }
@@ -1234,8 +1221,7 @@ int Search::extract_regions(const std::function<bool(const Region&)>& sink,
                     return kPhaseFailed;
                 }
                 for (std::size_t i = 0; i < chunk.regions.size(); ++i) {
-                    if (!(scored ? (*scored)(chunk.regions[i], chunk.scores[i]) : sink(chunk.regions[i])))
-                        return kPhaseFailed;
+                    if (!sink(chunk.regions[i])) return kPhaseFailed;
                     // Making blocks takes time of its own: the interface is looked at
                     // meanwhile.
                     if ((i & 255) == 255 && Clock::now() - last_pump >= kPumpInterval) {
@@ -1244,7 +1230,6 @@ int Search::extract_regions(const std::function<bool(const Region&)>& sink,
                     }
                 }
                 std::vector<Region>().swap(chunk.regions);
-                std::vector<std::int32_t>().swap(chunk.scores);
                 // One progress step per candidate, counted in batches between looks at
                 // the interface.
                 pending_steps += static_cast<int>(
@@ -1304,6 +1289,60 @@ private:
     int count_ = 0;
 };
 
+// The SP-scores of regions from prefix sums along their pairs' diagonals: a region's
+// score is, for every pair of members, the sum of the pair's scores along its diagonal
+// over the region's columns, so one difference of two prefix sums per pair.  The sums of a
+// diagonal are made the first time it is needed; past kMostPrefixEntries entries in all,
+// the scores are added up column by column instead.
+class RegionScores {
+public:
+    explicit RegionScores(const findsim::Input& in) : in_(in) {}
+
+    std::int32_t operator()(const findsim::Region& region) {
+        std::int64_t sum = 0;
+        for (int j = 0; j + 1 < region.count; ++j)
+            for (int k = j + 1; k < region.count; ++k) {
+                const int a = region.members[j], b = region.members[k];
+                const int d = region.starts[k] - region.starts[j];
+                const std::vector<std::int32_t>* prefix = prefix_of(a, b, d);
+                if (!prefix) return findsim::region_score(in_, region);
+                const int p0 = std::max(0, -d);
+                sum += (*prefix)[static_cast<std::size_t>(region.starts[j] + region.length - p0)] -
+                       (*prefix)[static_cast<std::size_t>(region.starts[j] - p0)];
+            }
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    }
+
+private:
+    static constexpr std::size_t kMostPrefixEntries = std::size_t{1} << 25;
+
+    // The prefix sums of diagonal d of sequences a < b, from its first position on; null
+    // when there is no room for them.  May throw std::bad_alloc.
+    const std::vector<std::int32_t>* prefix_of(int a, int b, int d) {
+        const std::uint64_t key = (std::uint64_t(a) << 40) | (std::uint64_t(b) << 32) | std::uint32_t(d + 0x10000);
+        if (auto it = prefixes_.find(key); it != prefixes_.end()) return &it->second;
+        const int p0 = std::max(0, -d);
+        const int pe = std::min(in_.lengths[a], in_.lengths[b] - d);
+        const auto count = static_cast<std::size_t>(std::max(pe - p0, 0)) + 1;
+        if (entries_ + count > kMostPrefixEntries) return nullptr;
+        entries_ += count;
+        std::vector<std::int32_t>& prefix = prefixes_[key];
+        prefix.resize(count);
+        std::int32_t running = 0;
+        for (int p = p0; p < pe; ++p) {
+            prefix[static_cast<std::size_t>(p - p0)] = running;
+            running += findsim::score(in_.residues[a][p], in_.residues[b][p + d]);
+        }
+        prefix[count - 1] = running;
+        return &prefix;
+    }
+
+    const findsim::Input& in_;
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> prefixes_;
+    std::size_t entries_ = 0;
+};
+
 }  // namespace
 
 int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, const int* ends,
@@ -1361,18 +1400,28 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
     std::vector<Held> held;
     bool overflowed = false;
     std::int64_t index = 0;
+    RegionScores scores(input);
     int r = findsim::kPhaseDone;
     try {
-        r = search.extract_scored([&](const findsim::Region& region, std::int32_t score) {
-            Held h{region, score, index++};
+        r = search.extract([&](const findsim::Region& region) {
             if (!overflowed && held.size() < capacity) {
-                held.push_back(h);
+                held.push_back({region, 0, index++});
                 return true;
             }
             if (!overflowed) {
+                // Only now do the scores matter.
+                for (Held& h : held) h.score = scores(h.region);
                 std::make_heap(held.begin(), held.end(), ranks_before);
                 overflowed = true;
             }
+            // A region with fewer members than the worst held one cannot get in, whatever
+            // its score.
+            const Held& worst = held.front();
+            if (region.count < worst.region.count) {
+                ++index;
+                return true;
+            }
+            const Held h{region, scores(region), index++};
             if (ranks_before(h, held.front())) {
                 std::pop_heap(held.begin(), held.end(), ranks_before);
                 held.back() = h;

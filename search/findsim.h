@@ -168,10 +168,6 @@ public:
     // Phase 3: hands every region to sink, in order; a sink returning false stops the phase
     // with kPhaseFailed.
     int extract(const std::function<bool(const Region&)>& sink);
-    // Phase 3 as extract, each region handed on with the SP-score a block made of it starts
-    // with (BLK_NEW's: over its columns, every pair of members' scores, the earlier
-    // member's residue first), worked out on the worker threads.
-    int extract_scored(const std::function<bool(const Region&, std::int32_t)>& sink);
 
     // The phases' outputs (empty before the phase has run, and the pairs after expand
     // released them).  Valid until the next phase or setup.
@@ -186,8 +182,6 @@ public:
     struct State;  // the working state, opaque outside the module
 
 private:
-    int extract_regions(const std::function<bool(const Region&)>& sink,
-                        const std::function<bool(const Region&, std::int32_t)>* scored);
     std::unique_ptr<State> state_;
 };
 

@@ -7,14 +7,15 @@
 //   paint plan    a row's bars and fills (one walk, shared by the plan and the drawer)
 //   painting      GWIN_DRAWSCHEMATIC, GWIN_DRAWRULER, the drawing pane, names, ruler,
 //                 the zoom buttons, the highlight ribbon
-//   gestures      the drawing pane's rubber rectangle, the name drag
+//   gestures      the drawing pane's rubber rectangle (the name drag is shared with the
+//                 alignment window, ui/panes)
+//   scrolling     the scroll bars' and keys' requests, in pixels
 //   procedures    DrwWndProc, DrwDataWndProc, DrwNameWndProc, DrwRulerWndProc
 //   joining       GWIN_SETUP gives the frame the notifications' parts
 #include "ui/gwin.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -23,10 +24,7 @@
 #include "core/limits.h"
 #include "model/aln.h"
 #include "model/seq.h"
-#include "platform/qt/clipboard.h"
 #include "platform/qt/mdi.h"
-#include "platform/qt/menu.h"
-#include "resources/ids.h"
 #include "ui/clr.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"

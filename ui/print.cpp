@@ -26,6 +26,7 @@
 #include "platform/services/profile.h"
 #include "resources/dlgids.h"
 #include "resources/ids.h"
+#include "search/rsltdlg.h"
 #include "ui/bwin.h"
 #include "ui/clr.h"
 #include "ui/gwin.h"
@@ -422,7 +423,11 @@ class Printout {
         }
         int width = s.right - s.left;
         dc_.set_origin({s.left, s.top});
-        GWIN_DRAWSCHEMATIC(dc_, 1, limits::kMaxRows, width, s.pitch, th + m_.e);
+        // Row by row, so that a Cancel is seen while a long alignment is drawn.
+        for (int row = 1; row <= R_ && !dc_.aborted(); ++row) {
+            GWIN_DRAWSCHEMATIC(dc_, row, row, width, s.pitch, th + m_.e);
+            dc_.query_abort();
+        }
         plain_text(fonts_.text[0], TA_LEFT | TA_TOP);
         dc_.select_pen(stock_black_pen());
         dc_.set_origin({s.left, s.ruler_y});
@@ -574,9 +579,15 @@ int PrintOptDlgProc(Window dialog, unsigned msg, std::uintptr_t wparam, std::int
 
 namespace {
 
+// The owner, and the search results dialog it owns, take input again.
+void enable_owner() {
+    if (is_window(g_print_owner)) enable_window(g_print_owner, true);
+    results_dialog_enable(true);
+}
+
 void cancel_printing() {
     g_abort = true;
-    if (is_window(g_print_owner)) enable_window(g_print_owner, true);
+    enable_owner();
     Window d = g_print_dialog;
     g_print_dialog = Window::none;
     if (is_window(d)) destroy_window(d);
@@ -692,7 +703,9 @@ int print_workspace(Window owner, const PrinterChoice& printer, const PrintOptio
     if (!dc.ok()) return 1;
     g_report.resolution = dc.resolution();
     g_report.offset = dc.page_offset();
+    // Only the Printing dialog takes input while the print runs.
     if (is_window(owner)) enable_window(owner, false);
+    results_dialog_enable(false);
     g_abort = false;
     g_print_owner = owner;
     g_print_dialog = create_dialog("PrintDlgBox", owner, PrintDlgProc);
@@ -708,7 +721,7 @@ int print_workspace(Window owner, const PrinterChoice& printer, const PrintOptio
     if (error) dc.abort_doc();
     g_report.pages = error ? 0 : dc.pages();
     if (!g_abort) {
-        if (is_window(owner)) enable_window(owner, true);
+        enable_owner();
         if (is_window(g_print_dialog)) destroy_window(g_print_dialog);
     }
     g_print_dialog = Window::none;

@@ -335,7 +335,8 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         return 1;
     }
     Accel accelerators = load_accelerators(SZAPPNAME);
-    if (!g_print_pdf.empty()) {
+    int failed = run_startup_commands();
+    if (!failed && !g_print_pdf.empty()) {
         int printed = print_to_pdf(g_print_pdf);
         if (printed != 0) std::fprintf(stderr, "kudra: cannot print to %s\n", g_print_pdf.c_str());
         destroy_window(HAPPWND);
@@ -344,7 +345,6 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         SHUTDOWNAPPLICATION();
         return printed != 0 ? 1 : 0;
     }
-    int failed = run_startup_commands();
     if (failed) {
         destroy_window(HAPPWND);
     } else if (!g_screenshot.empty()) {

@@ -3,9 +3,12 @@
 //   state         one SwinState: metrics, panes, scroll positions, highlight, gestures
 //   geometry      rows, columns, the repaint's rows and columns, ruler marks, scroll
 //                 maxima, the cells a rubber rectangle covers (pure)
-//   painting      SWIN_PAINTSEQS (runs of one attribute: one fill, one text call), the
-//                 data pane, the names with the row marker, the ruler, the highlight
-//   gestures      the data pane's rubber rectangle and link line, the name drag
+//   painting      SWIN_PAINTSEQS (a row's fills as one strip, then its runs' text: one
+//                 call per run, or per attribute where runs are short), the data pane,
+//                 the names with the row marker, the ruler, the highlight
+//   gestures      the data pane's rubber rectangle and link line (the name drag is shared
+//                 with the schematic, ui/panes)
+//   scrolling     the scroll bars' and keys' requests
 //   procedures    SeqWndProc, SeqDataWndProc, SeqNameWndProc, SeqRulerWndProc
 //   joining       SWIN_SETUP gives the frame the notifications' parts
 #include "ui/swin.h"
@@ -19,9 +22,7 @@
 #include "core/limits.h"
 #include "model/aln.h"
 #include "model/seq.h"
-#include "platform/qt/clipboard.h"
 #include "platform/qt/mdi.h"
-#include "platform/qt/menu.h"
 #include "resources/ids.h"
 #include "ui/clr.h"
 #include "ui/mwin.h"

@@ -688,6 +688,18 @@ void DrawContext::fill_rect(const Rect& r, const Brush& b) {
 void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, int count) {
     Impl& d = *impl_;
     if (!d.drawable() || count <= 0 || height <= 0 || !colors) return;
+    d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (d.device) {
+        // On a printer's page each stretch of one color is a filled rectangle: sharp at any
+        // resolution, and far smaller than an image in the printer's file.
+        int from = 0;
+        for (int i = 1; i <= count; ++i) {
+            if (i < count && (colors[i] & 0xFFFFFFu) == (colors[from] & 0xFFFFFFu)) continue;
+            d.painter->fillRect(QRect(x + from, top, i - from, height), qcolor(colors[from]));
+            from = i;
+        }
+        return;
+    }
     // An image of the strip at the surface's pixel ratio, its first line the colors (each
     // as many device pixels wide as one client pixel) and the others copies of it, drawn
     // unscaled: a plain blit (stretching one line is much slower).
@@ -702,7 +714,6 @@ void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, in
     for (int line = 1; line < h; ++line)
         std::memcpy(strip.scanLine(line), first, static_cast<std::size_t>(w) * sizeof(QRgb));
     strip.setDevicePixelRatio(ratio);
-    d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     QRect target(x, top, count, height);
     d.painter->drawImage(target.topLeft(), strip);
     d.note(target);

@@ -29,6 +29,7 @@
 #include "platform/services/profile.h"
 #include "resources/dlgids.h"
 #include "resources/ids.h"
+#include "search/rsltdlg.h"
 #include "tests/ui/gui_fixture.h"
 #include "ui/bwin.h"
 #include "ui/clr.h"
@@ -450,6 +451,7 @@ TEST_F(PrintTest, CancelLeavesNoFileClaimedAsDone) {
         Window d = print_dialog_window();
         ASSERT_TRUE(is_window(d));
         EXPECT_FALSE(is_window_enabled(HAPPWND));
+        EXPECT_FALSE(is_window_enabled(HRESULTS));
         since_cancel.start();
         pressed = true;
         send_message(d, WM_COMMAND, command_wparam(IDCANCEL, BN_CLICKED),
@@ -464,6 +466,7 @@ TEST_F(PrintTest, CancelLeavesNoFileClaimedAsDone) {
     EXPECT_FALSE(std::filesystem::exists(target + ".part"));
     EXPECT_FALSE(is_window(print_dialog_window()));
     EXPECT_TRUE(is_window_enabled(HAPPWND));
+    EXPECT_TRUE(is_window_enabled(HRESULTS));
 }
 
 TEST_F(PrintTest, APrinterThatCannotBeHadPrintsNothing) {
