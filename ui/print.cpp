@@ -47,6 +47,7 @@ PrinterChoice g_printer;         // the printer choice; empty until first needed
 PrintOptions g_dialog_options;   // what the Print dialog accepted last
 Window g_print_dialog = Window::none;
 Window g_print_owner = Window::none;
+PrinterChoice g_printing_on;     // the printer of the print that runs
 bool g_abort = false;            // the Printing dialog's Cancel was pressed
 PrintReport g_report;
 
@@ -600,7 +601,7 @@ int PrintDlgProc(Window dialog, unsigned msg, std::uintptr_t, std::intptr_t) {
         case WM_INITDIALOG:
             WIN_CENTER(dialog);
             set_dlg_item_text(dialog, IDC_PRINT_JOB, SZFILENAME.empty() ? "(untitled)" : SZFILENAME);
-            set_dlg_item_text(dialog, IDC_PRINT_PRINTER, printer_caption(print_printer()));
+            set_dlg_item_text(dialog, IDC_PRINT_PRINTER, printer_caption(g_printing_on));
             return 1;
         case WM_COMMAND:  // Cancel, or any other command
             cancel_printing();
@@ -708,6 +709,7 @@ int print_workspace(Window owner, const PrinterChoice& printer, const PrintOptio
     results_dialog_enable(false);
     g_abort = false;
     g_print_owner = owner;
+    g_printing_on = printer;
     g_print_dialog = create_dialog("PrintDlgBox", owner, PrintDlgProc);
     dc.set_abort_proc(&kudra::AbortProc);
 

@@ -24,6 +24,7 @@
 #include "model/blk.h"
 #include "model/seq.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/display.h"
 #include "platform/qt/layer_impl.h"
 #include "platform/qt/printer.h"
 #include "platform/services/profile.h"
@@ -450,6 +451,11 @@ TEST_F(PrintTest, CancelLeavesNoFileClaimedAsDone) {
     QTimer::singleShot(40, [&] {
         Window d = print_dialog_window();
         ASSERT_TRUE(is_window(d));
+        EXPECT_EQ(get_dlg_item_text(d, IDC_PRINT_JOB), "seqs.pep");
+        EXPECT_EQ(get_dlg_item_text(d, IDC_PRINT_PRINTER), "PDF file on " + target);
+        // For contributors: KUDRA_SCREENSHOT_DIR=DIR keeps an image of the dialog.
+        if (const char* shots = std::getenv("KUDRA_SCREENSHOT_DIR"))
+            EXPECT_TRUE(save_window_image(HAPPWND, std::string(shots) + "/printing.png"));
         EXPECT_FALSE(is_window_enabled(HAPPWND));
         EXPECT_FALSE(is_window_enabled(HRESULTS));
         since_cancel.start();
