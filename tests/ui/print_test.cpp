@@ -454,8 +454,9 @@ TEST_F(PrintTest, CancelLeavesNoFileClaimedAsDone) {
         EXPECT_EQ(get_dlg_item_text(d, IDC_PRINT_JOB), "seqs.pep");
         EXPECT_EQ(get_dlg_item_text(d, IDC_PRINT_PRINTER), "PDF file on " + target);
         // For contributors: KUDRA_SCREENSHOT_DIR=DIR keeps an image of the dialog.
-        if (const char* shots = std::getenv("KUDRA_SCREENSHOT_DIR"))
+        if (const char* shots = std::getenv("KUDRA_SCREENSHOT_DIR")) {
             EXPECT_TRUE(save_window_image(HAPPWND, std::string(shots) + "/printing.png"));
+        }
         EXPECT_FALSE(is_window_enabled(HAPPWND));
         EXPECT_FALSE(is_window_enabled(HRESULTS));
         since_cancel.start();
