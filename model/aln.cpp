@@ -116,13 +116,16 @@ int mean_score(const AlnLocks& cells, int column) {
         if (count[code]++ == 0) codes[distinct++] = code;
     }
     if (k < 2) return NLOSCR;
+    // Every code here is below kMatrixRows, and kMatrixCols is not smaller: the entries can
+    // be read without matrix_score's bounds check.
+    static_assert(kMatrixCols >= kMatrixRows);
     long sum = 0;
     for (int i = 0; i < distinct; ++i) {
         const int a = codes[i];
+        const std::int8_t* scores = NSCRMATRIX[a];
         const long na = count[a];
-        sum += na * (na - 1) / 2 * matrix_score(a, a);
-        for (int j = i + 1; j < distinct; ++j)
-            sum += na * count[codes[j]] * matrix_score(a, codes[j]);
+        sum += na * (na - 1) / 2 * scores[a];
+        for (int j = i + 1; j < distinct; ++j) sum += na * count[codes[j]] * scores[codes[j]];
     }
     const long pairs = static_cast<long>(k) * (k - 1) / 2;
     return std::clamp(static_cast<int>(sum / pairs), -127, 127);

@@ -93,35 +93,36 @@ DialogTemplate search_results() {
 }
 
 DialogTemplate print_setup() {
-    return {"PrintSetup", "Printer Setup", 0, 0, 236, 92, kModal, {
+    return {"PrintSetup", "Printer Setup", 0, 0, 330, 92, kModal, {
         {"static",  "Printer:", IDC_STATIC,          8,   6, 100,  10, kLabel},
-        {"listbox", "",         IDC_PRINT_PRINTER,   8,  16, 160,  68, kList},
-        {"button",  "OK",       IDOK,              178,  16,  50,  14, kDefault},
-        {"button",  "Cancel",   IDCANCEL,          178,  34,  50,  14, kButton},
-        {"button",  "Setup...", IDC_PRINT_SETUP,   178,  60,  50,  14, kButton},
+        {"listbox", "",         IDC_PRINT_PRINTER,   8,  16, 254,  68, kList},
+        {"button",  "OK",       IDOK,              272,  16,  50,  14, kDefault},
+        {"button",  "Cancel",   IDCANCEL,          272,  34,  50,  14, kButton},
+        {"button",  "Setup...", IDC_PRINT_SETUP,   272,  60,  50,  14, kButton},
     }};
 }
 
 DialogTemplate print_options() {
-    return {"PrintOpt", "Print", 0, 0, 220, 100, kModal, {
-        {"static", "<printer>",       IDC_PRINT_PRINTER,     8,   8, 204,  10, kLabel},
+    return {"PrintOpt", "Print", 0, 0, 270, 100, kModal, {
+        // The printer as "device on port"; a PDF file's path may be long.
+        {"static", "<printer>",       IDC_PRINT_PRINTER,     8,   8, 254,  10, kLabel},
         {"button", "Schematic",       IDC_PRINT_SCHEMATIC,  16,  24,  80,  12, kCheck},
         {"button", "Alignment",       IDC_PRINT_ALIGNMENT,  16,  38,  80,  12, kCheck},
         {"edit",   "",                IDC_PRINT_LINELEN,   100,  38,  30,  12, kField},
         {"static", "characters/line", IDC_STATIC,          134,  40,  78,  10, kLabel},
         {"button", "Blocks",          IDC_PRINT_BLOCKS,     16,  52,  80,  12, kCheck},
-        {"button", "OK",              IDOK,                 50,  78,  50,  14, kDefault},
-        {"button", "Cancel",          IDCANCEL,            120,  78,  50,  14, kButton},
+        {"button", "OK",              IDOK,                 75,  78,  50,  14, kDefault},
+        {"button", "Cancel",          IDCANCEL,            145,  78,  50,  14, kButton},
     }};
 }
 
 DialogTemplate printing() {
-    return {"PrintDlgBox", "Printing", 0, 0, 200, 86, kModeless | WS_VISIBLE, {
-        {"static", "KUDRA is sending", IDC_STATIC,          8,   8, 184,  10, kCentered},
-        {"static", "",                 IDC_PRINT_JOB,       8,  20, 184,  10, kCentered},
-        {"static", "to",               IDC_STATIC,          8,  32, 184,  10, kCentered},
-        {"static", "",                 IDC_PRINT_PRINTER,   8,  44, 184,  10, kCentered},
-        {"button", "Cancel",           IDCANCEL,           75,  64,  50,  14, kDefault},
+    return {"PrintDlgBox", "Printing", 0, 0, 270, 86, kModeless | WS_VISIBLE, {
+        {"static", "KUDRA is sending", IDC_STATIC,          8,   8, 254,  10, kCentered},
+        {"static", "",                 IDC_PRINT_JOB,       8,  20, 254,  10, kCentered},
+        {"static", "to",               IDC_STATIC,          8,  32, 254,  10, kCentered},
+        {"static", "",                 IDC_PRINT_PRINTER,   8,  44, 254,  10, kCentered},
+        {"button", "Cancel",           IDCANCEL,          110,  64,  50,  14, kDefault},
     }};
 }
 

@@ -1064,7 +1064,8 @@ private:
 // The members' marks (member j's word has bit k when the pair (j, k) has a segment at the
 // column) change only where a pair's segment begins or ends, and a column's groups follow
 // from its marks alone; so the columns are visited as events, in order, rather than one by
-// one, and the groups are worked out only where marks change.  events is work space.
+// one, and the groups are worked out only where marks change.  events, sorted and
+// counts are work space.
 // May throw std::bad_alloc.
 struct Event {
     int column;
@@ -1072,7 +1073,8 @@ struct Event {
     bool on;
 };
 void regions_of(const Candidate& cand, int L, int M, const PairSegments& segments,
-                std::vector<Event>& events, std::vector<Region>& out) {
+                std::vector<Event>& events, std::vector<Event>& sorted, std::vector<int>& counts,
+                std::vector<Region>& out) {
     const int c = cand.count;
     int lo[limits::kMaxRows];
     for (int k = 0; k < c; ++k) lo[k] = L - cand.offsets[k];
@@ -1087,8 +1089,20 @@ void regions_of(const Candidate& cand, int L, int M, const PairSegments& segment
                 events.push_back({seg.last + lo[j] + 1, jj, kk, false});
             }
         }
-    std::sort(events.begin(), events.end(),
-              [](const Event& x, const Event& y) { return x.column < y.column; });
+    // In column order (the order within a column does not matter: a pair's segments
+    // neither touch nor overlap).  Many events are sorted by counting, in 0 .. 3L.
+    const std::size_t columns = static_cast<std::size_t>(3 * L) + 2;
+    if (events.size() * 8 < columns) {
+        std::sort(events.begin(), events.end(),
+                  [](const Event& x, const Event& y) { return x.column < y.column; });
+    } else {
+        counts.assign(columns + 1, 0);
+        for (const Event& ev : events) ++counts[static_cast<std::size_t>(ev.column) + 1];
+        for (std::size_t x = 1; x <= columns; ++x) counts[x] += counts[x - 1];
+        sorted.resize(events.size());
+        for (const Event& ev : events) sorted[static_cast<std::size_t>(counts[static_cast<std::size_t>(ev.column)]++)] = ev;
+        events.swap(sorted);
+    }
 
     // Runs of connected groups; a group is headed by its smallest member.  Before the
     // first event every member is alone, and after the last one again.
@@ -1206,10 +1220,12 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
             [&](int k) {
                 Chunk& chunk = made[static_cast<std::size_t>(k)];
                 try {
-                    std::vector<Event> events;
+                    std::vector<Event> events, sorted;
+                    std::vector<int> counts;
                     const std::size_t end = std::min(candidates.size(), std::size_t(k + 1) * kChunk);
                     for (std::size_t i = std::size_t(k) * kChunk; i < end && !stop.load(); ++i)
-                        regions_of(candidates[i], st.L, in.M, segments, events, chunk.regions);
+                        regions_of(candidates[i], st.L, in.M, segments, events, sorted, counts,
+                                   chunk.regions);
                 } catch (const std::bad_alloc&) {
                     chunk.failed = true;
                 }

@@ -1,12 +1,15 @@
-// The workspace's file name state, clearing the workspace and the Exit check.
+// The workspace's file name state, clearing the workspace, Save and the Exit check.
 #include "ui/filecmds.h"
 
+#include "core/err.h"
+#include "files/workspace.h"
 #include "model/aln.h"
 #include "platform/services/alert.h"
 #include "resources/ids.h"
 #include "search/rsltdlg.h"
 #include "ui/mwin.h"
 #include "ui/usr.h"
+#include "ui/util.h"
 
 namespace kudra {
 
@@ -41,6 +44,24 @@ int CMD_EXIT(platform::Window owner) {
         default:
             return 0;
     }
+}
+
+int CMD_SAVE(platform::Window owner) {
+    if (SZFILENAME.empty()) return 0;
+    const platform::Cursor previous = platform::set_cursor(platform::Cursor::wait);
+    const int ok = WRITEFILE(SZPATHNAME.c_str());
+    platform::set_cursor(previous);
+    if (!ok) {
+        USR_SHOWERROR(owner, NERRNO, SZFILENAME.c_str(), platform::BOX_ICONEXCLAMATION);
+        win_printf(HWMSG, " Unable to Save file");
+        return 0;
+    }
+    win_printf(HWMSG, " File Saved");
+    return 1;
+}
+
+void filecmds_setup() {
+    mwin_set_command(IDM_SAVE, CMD_SAVE);
 }
 
 }  // namespace kudra

@@ -1,5 +1,5 @@
 // The workspace's file name state and the file commands' operations the frame needs from
-// the start: clearing the workspace and the Exit check.
+// the start: clearing the workspace, Save and the Exit check.
 //
 // SZFILENAME is the current workspace file's name without its directory and SZPATHNAME
 // its full path; both are empty while the workspace is untitled.  NEXPLINELEN is the line
@@ -24,5 +24,12 @@ void CLEARWORKSPACE();
 // to "Save changes to '%s' ?": Cancel 0, No 1, Yes the result of saving (the Save
 // command's operation; 0 while there is none).
 int CMD_EXIT(platform::Window owner);
+// File > Save: writes the workspace to SZPATHNAME (WRITEFILE, with the hourglass cursor);
+// " File Saved" on success; on failure the error's text for SZFILENAME and " Unable to
+// Save file".  The write's result; 0 while the workspace has no file name (Save As does
+// not exist yet).
+int CMD_SAVE(platform::Window owner);
+// Installs the file commands that exist for their menu items.
+void filecmds_setup();
 
 }  // namespace kudra

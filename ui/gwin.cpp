@@ -85,8 +85,8 @@ namespace {
 
 // The walk along one row (k = n closes the last bar): fill(from, to, linked, attribute)
 // for every piece of equal shading, frame(from, to, linked) after the fills of each bar.
-template <class Fill, class Frame>
-void walk_row(const char* chars, const int* attributes, int n, char gap, Fill&& fill,
+template <class Attribute, class Fill, class Frame>
+void walk_row(const char* chars, Attribute&& attribute_of, int n, char gap, Fill&& fill,
               Frame&& frame) {
     bool in_gap = true;
     int b = 0, s = 0, a = 0;
@@ -95,7 +95,7 @@ void walk_row(const char* chars, const int* attributes, int n, char gap, Fill&& 
         bool end = k == n;
         bool is_gap = !end && chars[k] == gap;
         bool is_linked = !end && !is_gap && chars[k] >= 'A' && chars[k] <= 'Z';
-        int t = end ? 0 : attributes[k];
+        int t = end ? 0 : attribute_of(k);
         if (in_gap) {
             if (end || is_gap) continue;
             in_gap = false;
@@ -125,7 +125,7 @@ std::vector<SchematicPiece> gwin_plan_row(const char* chars, const int* attribut
                                           char gap) {
     std::vector<SchematicPiece> pieces;
     walk_row(
-        chars, attributes, n, gap,
+        chars, [attributes](int k) { return attributes[k]; }, n, gap,
         [&](int from, int to, bool linked, int attribute) {
             pieces.push_back({SchematicPiece::Kind::fill, from, to, linked, attribute});
         },
@@ -215,13 +215,11 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
     int option = NCLROPT;
     std::vector<char> chars;
     std::vector<std::int8_t> values;
-    std::vector<int> attributes;
     std::vector<std::int8_t> means;  // the mean scores, once for all rows
     std::vector<Rgb> strip;          // the fill colors of one bar, pixel by pixel
     try {
         chars.resize(static_cast<std::size_t>(n + 16));
         values.resize(static_cast<std::size_t>(n + 16));
-        attributes.resize(static_cast<std::size_t>(n));
         if (option == ALN_SHADE_MEAN) means.resize(static_cast<std::size_t>(n + 16));
     } catch (const std::bad_alloc&) {
         return 1;
@@ -244,11 +242,10 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
         if (!ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), option, gap,
                               means.empty() ? nullptr : means.data()))
             continue;
-        for (int c = 0; c < n; ++c)
-            attributes[static_cast<std::size_t>(c)] = table.attribute(values[c]);
         const int y = row * pitch;
+        const std::int8_t* v = values.data();
         walk_row(
-            chars.data(), attributes.data(), n, gap,
+            chars.data(), [&table, v](int k) { return table.attribute(v[k]); }, n, gap,
             // A fill of [x(from), x(to)) in the color CLR_SETDC would fill with, gathered
             // into the bar's strip (only what the clip lets through).
             [&](int from, int to, bool, int attribute) {

@@ -288,6 +288,7 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
     // Steps 1 to 7: the core modules, with the display as step 2.
     if (!core_setup(instance, previous, setup_display)) return 0;
     if (!MWIN_SETUP(instance, previous)) return 0;
+    filecmds_setup();
     install_file_read_hooks();
     if (!SCR_SETUP(instance, previous)) return 0;
     if (!CLR_SETUP(instance, previous, HCOURN, HCOURB, HCOURI, HCOURBI)) return 0;

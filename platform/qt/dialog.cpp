@@ -545,8 +545,10 @@ long detail::listbox_proc(Window w, unsigned msg, std::uintptr_t wparam, std::in
     if (!r) return 0;
     QListWidget* list = list_of(*r);
     if (!list) return control_common(w, *r, msg, wparam, lparam);
-    // Changes made by messages send no notification.
-    QSignalBlocker block(list);
+    // Changes made by messages send no notification; the user's keys and clicks, handed
+    // on to the list here, do.
+    const bool input = (msg >= WM_KEYDOWN && msg <= WM_SYSCHAR) || is_mouse_message(msg);
+    QSignalBlocker block(input ? nullptr : list);
     auto pending = g_pending_lines.find(w);
     if (msg == LB_ADDSTRING && !r->redraw && holds_strings(*r) && !(r->style & LBS_SORT)) {
         const char* text = reinterpret_cast<const char*>(lparam);

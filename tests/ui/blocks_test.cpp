@@ -695,6 +695,33 @@ TEST_F(BlocksTest, DefineBlockTakesTheSelectedRanges) {
     EXPECT_EQ(get_window_text(HWMSG), " ?");
 }
 
+TEST_F(BlocksTest, ADoubleClickOpensTheSelectedBlockAndOkRebuildsTheList) {
+    ObjId a = block({1, 2}, {0, 0}, 10, "first");
+    ObjId b = block({3, 4}, {20, 22}, 30, "second");
+    command(IDM_SORT_NAME);
+    command(IDM_SORT_ASCENDING);
+    ASSERT_EQ(lines(), (std::vector<ObjId>{a, b}));
+    ASSERT_EQ(BWIN_SETSELECT(1), 1);
+    when_dialog([&] {
+        ASSERT_NE(bedit_session(), nullptr);
+        EXPECT_EQ(bedit_session()->block, a);
+        set_dlg_item_text(bedit_dialog(), IDC_EDIT_NAME, "zeta");
+        press(bedit_dialog(), IDC_EDIT_OK);
+    });
+    send_message(HBLKWND, WM_COMMAND, command_wparam(kBlockListBoxId, LBN_DBLCLK),
+                 window_lparam(get_dlg_item(HBLKWND, kBlockListBoxId)));
+    // The list is rebuilt in name order and the edited block stays selected.
+    EXPECT_EQ(lines(), (std::vector<ObjId>{b, a}));
+    EXPECT_EQ(BWIN_BLOCKID(BWIN_GETSELECT()), a);
+    EXPECT_EQ(highlighted(), 2);
+    EXPECT_EQ(list_box_line(2).substr(0, 6), " zeta ");
+    // Nothing selected: the double click opens nothing.
+    BWIN_SETSELECT(0);
+    send_message(HBLKWND, WM_COMMAND, command_wparam(kBlockListBoxId, LBN_DBLCLK),
+                 window_lparam(get_dlg_item(HBLKWND, kBlockListBoxId)));
+    EXPECT_EQ(bedit_dialog(), Window::none);
+}
+
 // ---- the start-up commands reach the editor and its options ---------------------------------------
 
 TEST_F(BlocksTest, StartupRangesAndCommandsOpenTheEditorAndItsOptions) {

@@ -24,6 +24,7 @@
 #include "model/blk.h"
 #include "model/seq.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/display.h"
 #include "platform/qt/layer_impl.h"
 #include "platform/qt/printer.h"
 #include "platform/services/profile.h"
@@ -393,6 +394,26 @@ TEST_F(PrintTest, APdfCarriesTitleFootersResidueLinesAndBlocks) {
     EXPECT_EQ(member["gamma"], (std::vector<std::string>{"gamma", "GSHMASMTGGQQM", "13"}));
 }
 
+TEST_F(PrintTest, AnEmptyUntitledWorkspacePrintsTheHeadingsAlone) {
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    ASSERT_EQ(start(), 1);
+    ASSERT_EQ(print("empty.pdf"), 0);
+    std::vector<std::string> pages =
+        split_pages(run("pdftotext -layout '" + dir.file("empty.pdf") + "' -"));
+    ASSERT_EQ(pages.size(), 3u);
+    const char* headings[3] = {"Schematic", "Alignment", "Blocks"};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::string> w = words(pages[static_cast<std::size_t>(i)]);
+        ASSERT_FALSE(w.empty());
+        EXPECT_EQ(w[0], headings[i]);
+        // The heading, the footer and nothing else ("sequence position" under the ruler of
+        // the schematic, which has no columns).
+        std::string page = squeeze(pages[static_cast<std::size_t>(i)]);
+        EXPECT_NE(page.find("KUDRA, (untitled), "), std::string::npos) << page;
+        EXPECT_NE(page.find("Page " + std::to_string(i + 1)), std::string::npos);
+    }
+}
+
 TEST_F(PrintTest, TheSchematicsBarsLieWhereTheLayoutPutsThem) {
     if (!have_tool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     open(kThree);
@@ -450,6 +471,12 @@ TEST_F(PrintTest, CancelLeavesNoFileClaimedAsDone) {
     QTimer::singleShot(40, [&] {
         Window d = print_dialog_window();
         ASSERT_TRUE(is_window(d));
+        EXPECT_EQ(get_dlg_item_text(d, IDC_PRINT_JOB), "seqs.pep");
+        EXPECT_EQ(get_dlg_item_text(d, IDC_PRINT_PRINTER), "PDF file on " + target);
+        // For contributors: KUDRA_SCREENSHOT_DIR=DIR keeps an image of the dialog.
+        if (const char* shots = std::getenv("KUDRA_SCREENSHOT_DIR")) {
+            EXPECT_TRUE(save_window_image(HAPPWND, std::string(shots) + "/printing.png"));
+        }
         EXPECT_FALSE(is_window_enabled(HAPPWND));
         EXPECT_FALSE(is_window_enabled(HRESULTS));
         since_cancel.start();

@@ -5,6 +5,8 @@
 // results.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +62,9 @@ std::string run_cli(const std::string& args) {
 // before the command starts, and the loop hands it over once the dialog is up.
 
 constexpr unsigned kDrive = WM_USER + 77;
+// What the status line and the last message box said after Begin, for failure messages.
+std::string g_after_begin;
+AlertRecorder* platform_alerts = nullptr;
 std::function<void(Window)> g_drive;
 
 long driver_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -99,6 +104,7 @@ class SearchDialogTest : public GuiTest {
     }
     void TearDown() override {
         g_drive = nullptr;
+        platform_alerts = nullptr;
         if (is_window(driver)) destroy_window(driver);
         GuiTest::TearDown();
         unregister_class("SearchTestDriver");
@@ -107,6 +113,7 @@ class SearchDialogTest : public GuiTest {
         ASSERT_EQ(start(path), 1);
         driver = create_window("SearchTestDriver", "", WS_POPUP, 0, 0, 1, 1, Window::none, 0,
                                Menu::none);
+        platform_alerts = &alerts();
         ASSERT_NE(driver, Window::none);
     }
     // Every row over its whole sequence, as kudra-cli searches without --range.
@@ -132,6 +139,9 @@ class SearchDialogTest : public GuiTest {
             if (!f.minnum.empty()) set_dlg_item_text(dlg, IDC_SEARCH_MINNUM, f.minnum);
             if (!f.list_size.empty()) set_dlg_item_text(dlg, IDC_SEARCH_LISTSIZE, f.list_size);
             press(dlg, IDOK);
+            g_after_begin = get_window_text(HWMSG);
+            if (const AlertRequest* a = platform_alerts ? platform_alerts->last_alert() : nullptr)
+                g_after_begin += " / " + a->text;
             if (is_window_visible(dlg)) press(dlg, IDCANCEL);  // still open
         });
     }
@@ -445,7 +455,7 @@ TEST_F(SearchDialogTest, CancelThroughTheProgressWindowAfterTheFirstPhase) {
 TEST_F(SearchDialogTest, KeepLinkUnlinkAndDone) {
     start_on(example_path());
     select_every_row();
-    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1) << g_after_begin;
     ASSERT_GE(results_count(), 4);
     ASSERT_TRUE(results_auto_keep());
     const int n = results_count();
@@ -498,13 +508,53 @@ TEST_F(SearchDialogTest, KeepLinkUnlinkAndDone) {
     EXPECT_NE(profile_text().find("AUTOKEEP=OFF"), std::string::npos);
 }
 
+// The main loop's dialog step, until nothing is pending.
+void run_main_loop_step() {
+    Msg m;
+    while (peek_message(m, Window::none, 0, 0, true)) {
+        if (is_window_visible(HRESULTS) && is_dialog_message(HRESULTS, m)) continue;
+        translate_message(m);
+        dispatch_message(m);
+    }
+}
+
+// A key as the display system delivers it to the widget that has the focus.
+void type_key(Window w, int qt_key) {
+    detail::WindowRecord* r = detail::record(w);
+    ASSERT_TRUE(r && r->native);
+    QKeyEvent press(QEvent::KeyPress, qt_key, Qt::NoModifier);
+    QCoreApplication::sendEvent(r->native, &press);
+    QKeyEvent release(QEvent::KeyRelease, qt_key, Qt::NoModifier);
+    QCoreApplication::sendEvent(r->native, &release);
+    run_main_loop_step();
+}
+
+TEST_F(SearchDialogTest, TheArrowKeysMoveThroughTheListAndEnterKeeps) {
+    start_on(example_path());
+    select_every_row();
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1) << g_after_begin;
+    const Window list = get_dlg_item(HRESULTS, IDC_RESULTS_LIST);
+    type_key(list, Qt::Key_Down);
+    type_key(list, Qt::Key_Down);
+    EXPECT_EQ(results_current(), 2);
+    EXPECT_EQ(BLK_SETSELECTION(result_block(results_entry(3))), 0) << "the third block is selected";
+    type_key(list, Qt::Key_Return);  // Keep is the default button
+    EXPECT_EQ(list_line(2)[1], '+');
+    type_key(list, Qt::Key_Up);
+    type_key(list, Qt::Key_Return);
+    EXPECT_EQ(list_line(1)[1], '+');
+    type_key(list, Qt::Key_Escape);  // Done
+    EXPECT_FALSE(is_window_visible(HRESULTS));
+    EXPECT_EQ(live_blocks(), 2);
+}
+
 TEST_F(SearchDialogTest, KeptBlocksGoToTheKeptBlockProcedureAndTheBlockListSeesNoCandidate) {
     start_on(example_path());
     select_every_row();
     static std::vector<ObjId> handed;
     handed.clear();
     const KeptBlockProc previous = results_set_kept_proc([](ObjId b) { handed.push_back(b); });
-    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1) << g_after_begin;
     const ObjId first = result_block(results_entry(1));
     const ObjId second = result_block(results_entry(2));
     press(HRESULTS, IDC_RESULTS_KEEP);
@@ -521,7 +571,7 @@ TEST_F(SearchDialogTest, KeptBlocksGoToTheKeptBlockProcedureAndTheBlockListSeesN
 TEST_F(SearchDialogTest, ANewSearchFirstEndsThePreviousResults) {
     start_on(example_path());
     select_every_row();
-    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1) << g_after_begin;
     const ObjId kept = result_block(results_entry(1));
     press(HRESULTS, IDC_RESULTS_KEEP);
     select_every_row();
@@ -536,7 +586,7 @@ TEST_F(SearchDialogTest, ANewSearchFirstEndsThePreviousResults) {
 TEST_F(SearchDialogTest, ClearingTheWorkspaceLetsGoOfTheResults) {
     start_on(example_path());
     select_every_row();
-    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1) << g_after_begin;
     CLEARWORKSPACE();
     EXPECT_FALSE(is_window_visible(HRESULTS));
     EXPECT_EQ(results_count(), 0);
@@ -555,7 +605,7 @@ TEST_F(SearchDialogTest, ClearingTheWorkspaceLetsGoOfTheResults) {
 TEST_F(SearchDialogTest, ASaveWithTheResultsOpenWritesOnlyTheKeptBlocks) {
     start_on(example_path());
     select_every_row();
-    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1) << g_after_begin;
     ASSERT_GE(results_count(), 3);
     press(HRESULTS, IDC_RESULTS_KEEP);
     choose(2);
@@ -573,6 +623,37 @@ TEST_F(SearchDialogTest, ASaveWithTheResultsOpenWritesOnlyTheKeptBlocks) {
     EXPECT_EQ(none["blocks"].size(), 0u);
     EXPECT_EQ(none["rows"].size(), 6u);
     results_dialog_done();
+}
+
+}  // namespace
+}  // namespace kudra::test
+
+namespace kudra::test {
+namespace {
+
+TEST_F(SearchDialogTest, SaveWritesTheWorkspaceToItsFileAndReportsAFailure) {
+    const std::string path = dir.file("family.kdr");
+    run_cli("convert " + example_path() + " -o " + path);
+    start_on(path);
+    ASSERT_EQ(SZFILENAME, "family.kdr");
+    select_every_row();
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1) << g_after_begin;
+    press(HRESULTS, IDC_RESULTS_KEEP);
+    press(HRESULTS, IDC_RESULTS_DONE);
+    ASSERT_TRUE(ALN_GETMODIFY());
+    EXPECT_EQ(CMD_SAVE(HAPPWND), 1);
+    EXPECT_EQ(get_window_text(HWMSG), " File Saved");
+    EXPECT_FALSE(ALN_GETMODIFY());
+    EXPECT_EQ(json::parse(run_cli("dump --json " + path))["blocks"].size(), 1u);
+    // A file that cannot be written: the error's message, the status line, still modified.
+    ALN_SETMODIFY(1);
+    SZPATHNAME = dir.file("no-such-directory/family.kdr");
+    alerts().clear();
+    EXPECT_EQ(CMD_SAVE(HAPPWND), 0);
+    EXPECT_EQ(alerts().alert_count(), 1);
+    EXPECT_EQ(get_window_text(HWMSG), " Unable to Save file");
+    EXPECT_TRUE(ALN_GETMODIFY());
+    ALN_SETMODIFY(0);
 }
 
 }  // namespace
