@@ -208,7 +208,9 @@ int tbar_window_setup(InstanceHandle instance, InstanceHandle previous) {
 
 void tbar_window_shutdown() {
     if (tbar_state().exists) TBAR_DESTROY();
-    if (tbar_set_display(nullptr) != &g_display) assert(!"another progress display was installed");
+    // Nothing installed: start-up stopped before the progress window was set up.
+    [[maybe_unused]] auto* previous = tbar_set_display(nullptr);
+    assert((previous == nullptr || previous == &g_display) && "another progress display was installed");
     unregister_class(kClassName);
 }
 
