@@ -208,7 +208,10 @@ int tbar_window_setup(InstanceHandle instance, InstanceHandle previous) {
 
 void tbar_window_shutdown() {
     if (tbar_state().exists) TBAR_DESTROY();
-    if (tbar_set_display(nullptr) != &g_display) assert(!"another progress display was installed");
+    // After a set-up that stopped before this module, no display was installed at all.
+    [[maybe_unused]] ProgressDisplay* previous = tbar_set_display(nullptr);
+    assert((previous == &g_display || previous == nullptr) &&
+           "another progress display was installed");
     unregister_class(kClassName);
 }
 
