@@ -239,28 +239,15 @@ void kept_block(ObjId block) {
     BWIN_INSERT(block);
 }
 
-void change_key(Window w, int key) {
-    if (key == g.settings.key) {
+// A Sort command: the check marks follow at once; a new key or direction re-sorts the
+// list, selects the selected block again and is written to the profile.
+void change_sort(const BlockSortSettings& next) {
+    if (next == g.settings) {
         mark_sort_popup();
         return;
     }
     Cursor old = set_cursor(Cursor::wait);
-    g.settings.key = key;
-    mark_sort_popup();
-    g.remembered = g.selected;
-    BWIN_RECONSTRUCT();
-    bwin_store_settings(g.settings);
-    set_cursor(old);
-    (void)w;
-}
-
-void change_direction(int direction) {
-    if (direction == g.settings.direction) {
-        mark_sort_popup();
-        return;
-    }
-    Cursor old = set_cursor(Cursor::wait);
-    g.settings.direction = direction;
+    g.settings = next;
     mark_sort_popup();
     g.remembered = g.selected;
     BWIN_RECONSTRUCT();
@@ -328,9 +315,15 @@ void on_list_box(Window w, const CommandParams& cmd) {
 
 void on_command(Window w, std::uintptr_t wparam, std::intptr_t lparam) {
     const CommandParams cmd = command_params(wparam, lparam);
-    if (cmd.id >= IDM_SORT_NAME && cmd.id <= IDM_SORT_MPSCORE) return change_key(w, cmd.id - IDM_SORT_NAME);
-    if (cmd.id == IDM_SORT_ASCENDING || cmd.id == IDM_SORT_DESCENDING)
-        return change_direction(cmd.id - IDM_SORT_ASCENDING);
+    BlockSortSettings next = g.settings;
+    if (cmd.id >= IDM_SORT_NAME && cmd.id <= IDM_SORT_MPSCORE) {
+        next.key = cmd.id - IDM_SORT_NAME;
+        return change_sort(next);
+    }
+    if (cmd.id == IDM_SORT_ASCENDING || cmd.id == IDM_SORT_DESCENDING) {
+        next.direction = cmd.id - IDM_SORT_ASCENDING;
+        return change_sort(next);
+    }
     switch (cmd.id) {
         case kBlockListBoxId: return on_list_box(w, cmd);
         case IDM_CLEAR: BWIN_DELETE(BWIN_GETSELECT()); return;

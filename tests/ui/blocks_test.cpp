@@ -17,6 +17,7 @@
 #include "model/signif.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/layer_impl.h"
 #include "platform/qt/menu.h"
 #include "platform/services/profile.h"
 #include "resources/ids.h"
@@ -266,6 +267,8 @@ TEST_F(BlocksTest, TheSelectedBlockStaysSelectedAcrossInsertionsAndRebuilds) {
 TEST_F(BlocksTest, AnEmptyListStillShowsLaterInsertions) {
     BWIN_RECONSTRUCT();
     ASSERT_EQ(BWIN_BLOCKCOUNT(), 0);
+    // Redrawing is on again after a rebuild of no lines.
+    EXPECT_TRUE(detail::record(get_dlg_item(HBLKWND, kBlockListBoxId))->redraw);
     ObjId b = block({1, 2}, {3, 4}, 9, "late");
     EXPECT_EQ(BWIN_INSERT(b), 1);
     EXPECT_EQ(BWIN_INSERT(b), 0);  // listed once only

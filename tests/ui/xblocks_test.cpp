@@ -21,6 +21,7 @@
 #include "platform/qt/dialog.h"
 #include "resources/ids.h"
 #include "tests/ui/views_fixture.h"
+#include "tests/ui/xinput.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
 
@@ -50,28 +51,6 @@ class XBlocksTest : public ViewsTest {
         ViewsTest::TearDown();
         unregister_class("xblocks_test_driver");
     }
-    // Runs xdotool, delivering the input it makes as the message loop does; true when it
-    // ran to its end.
-    static bool xdotool(const QStringList& args) {
-        QProcess p;
-        p.start(QStandardPaths::findExecutable("xdotool"), args);
-        if (!p.waitForStarted(5000)) return false;
-        for (int i = 0; i < 2000 && p.state() != QProcess::NotRunning; ++i) {
-            deliver();
-            p.waitForFinished(5);
-        }
-        for (int i = 0; i < 20; ++i) deliver();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    static void deliver() {
-        QCoreApplication::processEvents();
-        Msg m;
-        while (peek_message(m, Window::none, 0, 0, true)) {
-            translate_message(m);
-            dispatch_message(m);
-        }
-    }
-    static QString num(int v) { return QString::number(v); }
     // The script runs inside the next modal dialog's loop.
     void in_next_dialog(std::function<void()> script) {
         if (!is_window(driver)) {
@@ -112,7 +91,7 @@ TEST_F(XBlocksTest, DefineBlockWithTheRealPointerAndKeyboardAndTheSavedWorkspace
     in_next_dialog([&] {
         Window dlg = bedit_dialog();
         ASSERT_TRUE(is_window(dlg));
-        for (int i = 0; i < 20; ++i) deliver();
+        for (int i = 0; i < 20; ++i) deliver_input();
         Window name = get_dlg_item(dlg, IDC_EDIT_NAME);
         Rect nr = get_window_rect(name);
         typed = xdotool({"mousemove", num(nr.left + 6), num(nr.top + nr.height() / 2), "sleep",
