@@ -481,11 +481,15 @@ std::vector<ObjId> bwin_sorted_blocks(const BlockSortSettings& s) {
 
 int BWIN_INSERT(ObjId block) {
     if (!blk_is_block(block) || line_of(block) != 0) return 0;
-    // Before the first block it does not sort after.
-    std::size_t i = 0;
-    while (i < g.blocks.size() && bwin_compare(g.settings, block, g.blocks[i]) > 0) ++i;
-    g.blocks.insert(g.blocks.begin() + static_cast<std::ptrdiff_t>(i), block);
-    const int line = static_cast<int>(i) + 1;
+    // Before the first block it does not sort after.  The list is in that order, so the
+    // place is found by halving (the search results may hand over thousands of blocks).
+    const BlockSortSettings& s = g.settings;
+    const SortValue value = sort_value(s.key, block);
+    auto at = std::partition_point(g.blocks.begin(), g.blocks.end(), [&](ObjId other) {
+        return directed(s, compare_values(s.key, value, sort_value(s.key, other))) > 0;
+    });
+    const int line = static_cast<int>(at - g.blocks.begin()) + 1;
+    g.blocks.insert(at, block);
     if (is_window(g.list_box)) {
         insert_line(line, block);
         show_highlight();

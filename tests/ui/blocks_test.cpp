@@ -190,6 +190,14 @@ TEST_F(BlocksTest, LengthOrderWithTiesInBothDirections) {
     EXPECT_EQ(lines(), (std::vector<ObjId>{b, c, a}));
     command(IDM_SORT_ASCENDING);
     EXPECT_EQ(lines(), (std::vector<ObjId>{c, a, b}));
+    // An insertion goes before the blocks it equals, and after the shorter ones.
+    ObjId d = block({3, 4}, {60, 60}, 10);
+    EXPECT_EQ(BWIN_INSERT(d), 1);
+    ObjId e = block({3, 4}, {80, 80}, 12);
+    EXPECT_EQ(BWIN_INSERT(e), 4);
+    ObjId f = block({3, 4}, {100, 100}, 20);
+    EXPECT_EQ(BWIN_INSERT(f), 6);
+    EXPECT_EQ(lines(), (std::vector<ObjId>{d, c, a, e, b, f}));
 }
 
 TEST_F(BlocksTest, SortSettingsComeFromTheProfileWithDefaultsForBadValues) {
