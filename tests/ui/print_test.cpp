@@ -601,14 +601,23 @@ TEST_F(PrintTest, SetupChoosesThePdfFileAndThePage) {
     open(kThree);
     std::string chosen = dir.file("chosen.pdf");
     std::vector<std::string> seen;
+    int steady = 0;  // ticks the file dialog has shown the file wanted
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         // Each dialog is answered once, from within its own loop.
         if (auto* files = qobject_cast<QFileDialog*>(modal); files && files->isVisible()) {
             if (!seen.empty() && seen.back() == "file") return;
+            // The dialog puts its own first choice in once it has read the directory: type
+            // the file until it is the one selected, then accept.
+            const QString want = QString::fromStdString(chosen);
+            if (files->selectedFiles().value(0) != want) {
+                files->selectFile(want);
+                steady = 0;
+                return;
+            }
+            if (++steady < 3) return;
             seen.push_back("file");
-            files->selectFile(QString::fromStdString(chosen));
             QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         } else if (auto* page = qobject_cast<QPageSetupDialog*>(modal); page && page->isVisible()) {
             if (!seen.empty() && seen.back() == "page") return;
