@@ -15,6 +15,7 @@
 // sequences) to tell how many records were left.
 #include "files/fasta.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -198,6 +199,7 @@ private:
 };
 
 void Parser::stop(FastaStop why, bool this_record_left) {
+    assert(!counting_ && why != FastaStop::none);  // an import stops once
     g_report.stop = why;
     g_report.records_read = ended_;
     g_report.records_left = this_record_left ? 1 : 0;
@@ -205,6 +207,7 @@ void Parser::stop(FastaStop why, bool this_record_left) {
     rec_.release();
     text_release();
     counting_ = true;
+    assert(HGLOBAL == 0);  // counting holds no text
 }
 
 void Parser::end_record() {

@@ -29,6 +29,11 @@ root=$PWD
 cmake --preset fuzz >/dev/null
 fuzzers=${*:-$(sed -n 's/^ *kudra_fuzzer(\([a-z0-9_]*\) .*/\1/p' tests/CMakeLists.txt)}
 cmake --build --preset fuzz -j "$jobs" --target $fuzzers
+# The longest input per target (libFuzzer's default is 4096 bytes).  Past these lengths an
+# input only repeats what shorter ones reach, at a cost that grows faster than its length
+# (every record is a new object in the registry's sorted list; every profile edit looks up
+# the lines before it), and the campaign slows to a few hundred inputs a second.
+declare -A max_len=([fuzz_fasta]=1024 [fuzz_profile]=512 [fuzz_workspace]=2048)
 summary=()
 for f in $fuzzers; do
   name=${f#fuzz_}
@@ -38,6 +43,7 @@ for f in $fuzzers; do
   rm -f "$logs"/fuzz-*.log
   limit=(-max_total_time="$seconds")
   if [[ $runs -gt 0 ]]; then limit=(-runs=$(((runs + jobs - 1) / jobs))); fi
+  limit+=(-max_len="${max_len[$f]:-4096}")
   start=$(date +%s.%N)
   # Every job is its own process (-jobs, -workers); they read each other's new inputs from
   # the shared corpus.  The log names the executions each job ran.

@@ -1,10 +1,10 @@
 // Fuzz target: arbitrary bytes read as a color map file through the file reader.
 //
-// Each input is written to a scratch file of this process (fuzz_support.h) and read with READKUDRAFILE
-// from the built-in map.  Whatever the bytes, the map in force must keep its invariants
-// (thresholds ascending and counted within the table, styles and color slots in range),
-// must be unchanged when the read failed, and no memory may be left behind.  The profile
-// the reader writes to is a temporary file too.
+// Each input is written to a scratch file of this process (fuzz_support.h) and read with
+// READKUDRAFILE from the built-in map.  Whatever the bytes, the map in force must keep its
+// invariants (thresholds ascending and counted within the table, styles and color slots in
+// range), must be unchanged when the read failed, and no memory may be left behind.  The
+// profile is a scratch file too, and read-only.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_path = fuzz::scratch_path("color", ".clr");
     g_profile = fuzz::scratch_path("color", ".ini");
     platform::set_profile_override(g_profile);
+    platform::set_profile_read_only(true);  // its writes are the profile target's to fuzz
     return 0;
 }
 

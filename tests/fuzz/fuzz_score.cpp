@@ -1,9 +1,9 @@
 // Fuzz target: arbitrary bytes read as a score file through the file reader.
 //
-// Each input is written to a temporary file of this process and read with READKUDRAFILE
+// Each input is written to a scratch file of this process and read with READKUDRAFILE
 // from a cleared matrix.  Whatever the bytes, the matrix state must stay within its
-// storage and its stated bounds, and no memory may be left behind.  The profile the reader
-// writes to is a temporary file too.
+// storage and its stated bounds, and no memory may be left behind.  The profile is a
+// scratch file too, and read-only.
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_path = fuzz::scratch_path("score", ".scr");
     g_profile = fuzz::scratch_path("score", ".ini");
     platform::set_profile_override(g_profile);
+    platform::set_profile_read_only(true);  // its writes are the profile target's to fuzz
     return 0;
 }
 

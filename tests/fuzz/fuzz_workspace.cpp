@@ -7,7 +7,8 @@
 //   - a workspace that was read can be scored, exported and saved, the saved file reads
 //     back, and saving that gives the same bytes again;
 //   - once the workspace is cleared, no memory is left behind.
-// The profile the reader writes to is a temporary file too.
+// The profile is a scratch file, read-only: the reader's MINNUM and SCOREFILE writes cost
+// a file rewrite per input and are the profile target's to fuzz.
 #include <unistd.h>
 
 #include <cstdint>
@@ -100,6 +101,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_again = fuzz::scratch_path("workspace", "-2.kdr");
     g_text = fuzz::scratch_path("workspace", ".txt");
     platform::set_profile_override(fuzz::scratch_path("workspace", ".ini"));
+    platform::set_profile_read_only(true);
     install_alphabet();
     if (!core_setup(0, 0) || !ALN_RESET()) std::abort();
     g_handles = memtest::live_handles();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "model/signif.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/layer_impl.h"
 #include "platform/qt/menu.h"
 #include "platform/services/profile.h"
 #include "resources/ids.h"
+#include "tests/ui/dialog_driver.h"
 #include "tests/ui/gui_fixture.h"
 #include "ui/bedit.h"
 #include "ui/bseq.h"
@@ -33,22 +36,6 @@ namespace {
 
 using namespace platform;
 
-// ---- a driver for modal dialogs ---------------------------------------------------------------
-// A posted message to a hidden window runs the script inside the dialog's own loop.
-
-std::function<void()> g_script;
-constexpr unsigned kRunScript = WM_USER + 77;
-
-long driver_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
-    if (msg == kRunScript && g_script) {
-        auto script = std::move(g_script);
-        g_script = nullptr;
-        script();
-        return 0;
-    }
-    return def_window_proc(w, msg, wparam, lparam);
-}
-
 void press(Window dlg, int id) {
     send_message(dlg, WM_COMMAND, command_wparam(id, BN_CLICKED),
                  window_lparam(get_dlg_item(dlg, id)));
@@ -60,25 +47,15 @@ class BlocksTest : public GuiTest {
         GuiTest::SetUp();
         write_profile("[KUDRA]\nMAXIMIZE=0\n");
         ASSERT_EQ(start(example_path()), 1);
-        WindowClass cls;
-        cls.name = "blocks_test_driver";
-        cls.proc = driver_proc;
-        register_class(cls);
-        driver = create_window("blocks_test_driver", "", WS_OVERLAPPED, 0, 0, 10, 10, Window::none,
-                               0, Menu::none);
+        driver = std::make_unique<DialogDriver>();
         alerts().clear();
     }
     void TearDown() override {
-        g_script = nullptr;
-        if (is_window(driver)) destroy_window(driver);
+        driver.reset();
         GuiTest::TearDown();
-        unregister_class("blocks_test_driver");
     }
     // Runs the script once the next modal dialog runs its loop.
-    void when_dialog(std::function<void()> script) {
-        g_script = std::move(script);
-        post_message(driver, kRunScript);
-    }
+    void when_dialog(std::function<void()> script) { driver->in_next_dialog(std::move(script)); }
     // A block of the rows, each from its start, of the length, named.
     static ObjId block(std::initializer_list<int> rows, std::initializer_list<int> starts,
                        int length, const char* name = nullptr, double srch_n = 0.0) {
@@ -112,7 +89,7 @@ class BlocksTest : public GuiTest {
         BLK_GETNAME(b, name, 255);
         return std::string(reinterpret_cast<const char*>(&r), sizeof r) + "|" + name;
     }
-    Window driver = Window::none;
+    std::unique_ptr<DialogDriver> driver;
 };
 
 // ---- the line format -------------------------------------------------------------------------
@@ -142,6 +119,16 @@ TEST_F(BlocksTest, LinesShowTheBlocksFields) {
     char p[32];
     std::snprintf(p, sizeof p, "%.1le", cp);
     EXPECT_NE(bwin_format_line(a).find(p), std::string::npos) << bwin_format_line(a);
+    // The name field is the block's name with a limit of 10, for every length.
+    for (const char* n : {"", "abcdefghi", "abcdefghij", "abcdefghijk",
+                          "a-name-of-thirty-characters-xy", "twenty-four-characters!!"}) {
+        BLK_SETNAME(a, n);
+        char limited[16] = "";
+        BLK_GETNAME(a, limited, 10);
+        char field[16];
+        std::snprintf(field, sizeof field, " %-10s ", limited);
+        EXPECT_EQ(bwin_format_line(a).substr(0, 12), field) << n;
+    }
     EXPECT_EQ(std::string(kBlockListHeader),
               "Name              m     len  MP-score  SP-score  significant  linked");
 }
@@ -189,6 +176,14 @@ TEST_F(BlocksTest, LengthOrderWithTiesInBothDirections) {
     EXPECT_EQ(lines(), (std::vector<ObjId>{b, c, a}));
     command(IDM_SORT_ASCENDING);
     EXPECT_EQ(lines(), (std::vector<ObjId>{c, a, b}));
+    // An insertion goes before the blocks it equals, and after the shorter ones.
+    ObjId d = block({3, 4}, {60, 60}, 10);
+    EXPECT_EQ(BWIN_INSERT(d), 1);
+    ObjId e = block({3, 4}, {80, 80}, 12);
+    EXPECT_EQ(BWIN_INSERT(e), 4);
+    ObjId f = block({3, 4}, {100, 100}, 20);
+    EXPECT_EQ(BWIN_INSERT(f), 6);
+    EXPECT_EQ(lines(), (std::vector<ObjId>{d, c, a, e, b, f}));
 }
 
 TEST_F(BlocksTest, SortSettingsComeFromTheProfileWithDefaultsForBadValues) {
@@ -266,6 +261,8 @@ TEST_F(BlocksTest, TheSelectedBlockStaysSelectedAcrossInsertionsAndRebuilds) {
 TEST_F(BlocksTest, AnEmptyListStillShowsLaterInsertions) {
     BWIN_RECONSTRUCT();
     ASSERT_EQ(BWIN_BLOCKCOUNT(), 0);
+    // Redrawing is on again after a rebuild of no lines.
+    EXPECT_TRUE(detail::record(get_dlg_item(HBLKWND, kBlockListBoxId))->redraw);
     ObjId b = block({1, 2}, {3, 4}, 9, "late");
     EXPECT_EQ(BWIN_INSERT(b), 1);
     EXPECT_EQ(BWIN_INSERT(b), 0);  // listed once only
