@@ -8,6 +8,7 @@
 #include "ui/filecmds.h"
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "core/err.h"
@@ -115,6 +116,15 @@ struct MatrixState {
     }
 };
 
+// Whether Save may write the workspace to its file: a new file, or a workspace file.  The
+// workspace named after the FASTA (or other) file it was started with is saved as a new
+// file, never written over the sequences the user brought.
+bool saves_in_place(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    return detect_file_kind(path.c_str()) == FileKind::workspace;
+}
+
 void after_read(platform::Window owner) {
     (void)owner;
     TITLECHANGED();
@@ -204,7 +214,7 @@ int CMD_OPEN(platform::Window owner, int merge) {
 }
 
 int CMD_SAVE(platform::Window owner) {
-    if (SZFILENAME.empty()) return CMD_SAVEAS(owner);
+    if (SZFILENAME.empty() || !saves_in_place(SZPATHNAME)) return CMD_SAVEAS(owner);
     int ok;
     {
         WaitCursor wait;

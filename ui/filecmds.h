@@ -44,7 +44,8 @@ int CMD_OPEN(platform::Window owner, int merge);
 // File > Save: writes the workspace to SZPATHNAME (WRITEFILE, with the hourglass cursor);
 // " File Saved" on success; on failure the error's text for SZFILENAME and " Unable to
 // Save file" (the old file and the modified flag stay).  Save As while the workspace has
-// no file name.
+// no file name, or while its file exists and is no workspace file (a FASTA file the
+// workbench was started with is never written over).
 int CMD_SAVE(platform::Window owner);
 // File > Save As: picks a name (asking before replacing a file) and writes the workspace
 // there, which then takes that name; " File %s Saved", or the error and " Unable to Save

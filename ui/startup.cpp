@@ -98,13 +98,9 @@ void install_file_read_hooks() {
 // The command line's file, read as at start-up; true when it was read.
 bool read_command_line_file(const std::string& path) {
     if (!READFILE(path.c_str(), 0)) return false;
-    // Only a workspace file names the workspace: Save would otherwise write a workspace
-    // over the FASTA (or score, or color) file it was started with.  There is no OEM
-    // character set here: the name is taken as it stands.
-    if (last_file_kind() == FileKind::workspace) {
-        SZFILENAME = startup_file_name(path);
-        SZPATHNAME = path;
-    }
+    // There is no OEM character set here: the name is taken as it stands.
+    SZFILENAME = startup_file_name(path);
+    SZPATHNAME = path;
     UPDATECAPTION();
     DRAWINGCHANGED();
     return true;

@@ -106,7 +106,8 @@ class FileCmdsTest : public GuiTest {
 
 // ---- the save-changes question ------------------------------------------------------------
 
-enum class Start { untitled, unmodified, modified };
+// fasta: started on a FASTA file, which names the workspace but is never written over.
+enum class Start { fasta, unmodified, modified };
 struct QuestionCase {
     const char* command;  // "new", "open", "exit"
     Start start;
@@ -121,13 +122,13 @@ class QuestionTest : public FileCmdsTest, public ::testing::WithParamInterface<Q
 
 TEST_P(QuestionTest, TheCommandAsksAndActsByTheAnswer) {
     const QuestionCase c = GetParam();
-    start_on(c.start == Start::untitled ? example : workspace);
+    start_on(c.start == Start::fasta ? example : workspace);
     const std::string saved_as = dir.file("saved.KDR");
     std::filesystem::remove(workspace);
     if (c.start != Start::unmodified) ALN_SETMODIFY(1);
     if (c.answer) alerts().answers.push_back(c.answer);
     // Save As asks for a name first when untitled; Open then for the file to read.
-    if (c.start == Start::untitled) chosen.push_back(saved_as);
+    if (c.start == Start::fasta) chosen.push_back(saved_as);
     if (std::string(c.command) == "open") chosen.push_back(dir.file("two.pep"));
     alerts().clear();
     int result = 0;
@@ -140,9 +141,10 @@ TEST_P(QuestionTest, TheCommandAsksAndActsByTheAnswer) {
     if (c.answer) EXPECT_NE(last_alert_text().find("Save changes to '"), std::string::npos);
     const bool cleared = ALN_SEQUENCES() != 6;
     EXPECT_EQ(cleared, c.cleared) << ALN_SEQUENCES();
-    EXPECT_EQ(exists(c.start == Start::untitled ? saved_as : workspace), c.saved);
+    EXPECT_EQ(exists(c.start == Start::fasta ? saved_as : workspace), c.saved);
     EXPECT_EQ(caption(), c.caption);
     if (c.saved) EXPECT_FALSE(ALN_GETMODIFY());
+    EXPECT_EQ(read_file(example), read_file(example_path()));
     ALN_SETMODIFY(0);
 }
 
@@ -153,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"new", Start::modified, ANSWER_YES, 1, false, true, "KUDRA -- family.kdr"},
         QuestionCase{"new", Start::modified, ANSWER_NO, 1, true, false, "KUDRA"},
         QuestionCase{"new", Start::modified, ANSWER_CANCEL, 0, false, false, "KUDRA -- family.kdr"},
-        QuestionCase{"new", Start::untitled, ANSWER_YES, 1, false, true, "KUDRA -- saved.KDR"},
-        QuestionCase{"new", Start::untitled, ANSWER_NO, 1, true, false, "KUDRA"},
+        QuestionCase{"new", Start::fasta, ANSWER_YES, 1, false, true, "KUDRA -- saved.KDR"},
+        QuestionCase{"new", Start::fasta, ANSWER_NO, 1, true, false, "KUDRA"},
+        QuestionCase{"new", Start::fasta, ANSWER_CANCEL, 0, false, false, "KUDRA -- family.pep"},
         QuestionCase{"open", Start::unmodified, 0, 1, true, false, "KUDRA"},
         QuestionCase{"open", Start::modified, ANSWER_YES, 1, false, true, "KUDRA -- family.kdr"},
         QuestionCase{"open", Start::modified, ANSWER_NO, 1, true, false, "KUDRA"},
@@ -163,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"exit", Start::modified, ANSWER_YES, 1, false, true, "KUDRA -- family.kdr"},
         QuestionCase{"exit", Start::modified, ANSWER_NO, 1, false, false, "KUDRA -- family.kdr"},
         QuestionCase{"exit", Start::modified, ANSWER_CANCEL, 0, false, false, "KUDRA -- family.kdr"},
-        QuestionCase{"exit", Start::untitled, ANSWER_YES, 1, false, true, "KUDRA -- saved.KDR"},
-        QuestionCase{"exit", Start::untitled, ANSWER_CANCEL, 0, false, false, "KUDRA"}));
+        QuestionCase{"exit", Start::fasta, ANSWER_YES, 1, false, true, "KUDRA -- saved.KDR"},
+        QuestionCase{"exit", Start::fasta, ANSWER_CANCEL, 0, false, false, "KUDRA -- family.pep"}));
 
 TEST_F(FileCmdsTest, ExitAnsweredYesEndsOnlyWhenTheSaveSucceeds) {
     start_on(workspace);
@@ -321,7 +324,7 @@ TEST_F(FileCmdsTest, SaveAsAsksBeforeReplacingAndTakesTheName) {
     EXPECT_EQ(CMD_SAVEAS(HAPPWND), 0);
     EXPECT_EQ(last_alert_text(), "Replace existing file 'old.kdr'?");
     EXPECT_EQ(read_file(target), "old bytes");
-    EXPECT_EQ(caption(), "KUDRA");
+    EXPECT_EQ(caption(), "KUDRA -- family.pep");
     chosen = {target};
     alerts().answers.push_back(ANSWER_YES);
     EXPECT_EQ(CMD_SAVEAS(HAPPWND), 1);
@@ -357,7 +360,7 @@ TEST_F(FileCmdsTest, ExportWritesWhatTheCommandLineWritesAndKeepsOneLineLengthKe
         EXPECT_EQ(read_file(out), read_file(cli));
         EXPECT_EQ(requests.back().line_length_text, std::to_string(previous));
     }
-    EXPECT_EQ(caption(), "KUDRA");
+    EXPECT_EQ(caption(), "KUDRA -- family.pep");
     EXPECT_EQ(export_line_length_parse("10"), 10);
     EXPECT_EQ(export_line_length_parse("9"), std::nullopt);
     EXPECT_EQ(export_line_length_parse("101"), std::nullopt);
@@ -415,6 +418,23 @@ TEST_F(FileCmdsTest, TheOpenDialogTakesTheNameAsTypedOrWithTheDefaultExtension) 
     set_modal_hook(nullptr);
     EXPECT_TRUE(beeped_and_stayed);
     EXPECT_EQ(SZFILENAME, "DATA.KDR");
+}
+
+TEST_F(FileCmdsTest, SaveOfAWorkspaceStartedFromFastaAsksForANewNameAndKeepsTheFasta) {
+    start_on(example);
+    ASSERT_EQ(SZFILENAME, "family.pep");
+    ALN_SETMODIFY(1);
+    const std::string fasta = read_file(example);
+    EXPECT_EQ(CMD_SAVE(HAPPWND), 0);  // the fixture's dialog is cancelled
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].caption, "File Save");
+    EXPECT_EQ(read_file(example), fasta);
+    chosen = {dir.file("family.kdr")};
+    alerts().answers.push_back(ANSWER_YES);  // replace the converted copy
+    EXPECT_EQ(CMD_SAVE(HAPPWND), 1);
+    EXPECT_EQ(read_file(example), fasta);
+    EXPECT_EQ(caption(), "KUDRA -- family.kdr");
+    EXPECT_FALSE(ALN_GETMODIFY());
 }
 
 // ---- failed saves ---------------------------------------------------------------------------

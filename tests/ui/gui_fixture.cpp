@@ -6,6 +6,7 @@
 
 #include "model/aln.h"
 #include "platform/qt/display.h"
+#include "platform/qt/filedlg.h"
 #include "platform/services/profile.h"
 #include "resources/resources.h"
 #include "ui/mwin.h"
@@ -21,12 +22,18 @@ void GuiTest::SetUp() {
     ASSERT_TRUE(register_resources());
     profile = dir.file("KUDRA.INI");
     platform::set_profile_override(profile);
+    // A file dialog nobody answers would wait for ever: unless a test answers it, every
+    // file dialog is cancelled.
+    platform::set_file_dialog_hook([](const platform::FileDialogRequest&) {
+        return std::optional<platform::FileDialogResult>();
+    });
 }
 
 void GuiTest::TearDown() {
     stop();
     platform::reset_windowing();
     platform::set_profile_override("");
+    platform::set_file_dialog_hook(nullptr);
     CoreTest::TearDown();
 }
 

@@ -442,13 +442,13 @@ TEST_F(FrameTest, EndSessionIsRefusedOnCancel) {
     EXPECT_EQ(send_message(HAPPWND, WM_QUERYENDSESSION), 0);
     alerts().answers.push_back(ANSWER_NO);
     EXPECT_EQ(send_message(HAPPWND, WM_QUERYENDSESSION), 1);
-    // Yes saves to the file the workspace came from; a save that fails keeps the program
-    // going, one that succeeds lets it end.
-    const std::string file = SZPATHNAME;
-    SZPATHNAME = dir.file("no-such-directory/seqs.pep");
+    // Yes saves to the workspace's file; a save that fails keeps the program going, one
+    // that succeeds lets it end.
+    SZFILENAME = "seqs.kdr";
+    SZPATHNAME = dir.file("no-such-directory/seqs.kdr");
     alerts().answers.push_back(ANSWER_YES);
     EXPECT_EQ(send_message(HAPPWND, WM_QUERYENDSESSION), 0);
-    SZPATHNAME = file;
+    SZPATHNAME = dir.file("seqs.kdr");
     alerts().answers.push_back(ANSWER_YES);
     EXPECT_EQ(send_message(HAPPWND, WM_QUERYENDSESSION), 1);
 }

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
-#include <cstdlib>
 
 #include "model/aln.h"
 #include "platform/qt/display.h"
@@ -53,10 +52,9 @@ class StartupTest : public GuiTest {};
 TEST_F(StartupTest, CommandLineFileIsReadIntoTheWorkspace) {
     ASSERT_EQ(start(example_path()), 1);
     EXPECT_EQ(ALN_SEQUENCES(), 6);
-    // A FASTA file does not name the workspace: Save must not write over it.
-    EXPECT_EQ(SZFILENAME, "");
-    EXPECT_EQ(SZPATHNAME, "");
-    EXPECT_EQ(get_window_text(HAPPWND), "KUDRA");
+    EXPECT_EQ(SZFILENAME, "family.pep");
+    EXPECT_EQ(SZPATHNAME, example_path());
+    EXPECT_EQ(get_window_text(HAPPWND), "KUDRA -- family.pep");
     EXPECT_EQ(get_window_text(HWNUM), " 6 sequences");
     EXPECT_EQ(get_window_text(HWTYP), "PAM 120");
     EXPECT_EQ(alerts().alert_count(), 0);
@@ -88,18 +86,7 @@ TEST_F(StartupTest, PathLongerThanTheOldBufferIsRead) {
     write_file(path, ">one\nACDEF\n>two\nGHIKL\n");
     ASSERT_EQ(start(path), 1);
     EXPECT_EQ(ALN_SEQUENCES(), 2);
-    EXPECT_EQ(SZFILENAME, "");
-}
-
-TEST_F(StartupTest, AWorkspaceFileOnTheCommandLineNamesTheWorkspace) {
-    const std::string path = dir.file(std::string(60, 'w') + " with blanks.kdr");
-    ASSERT_EQ(std::system((std::string(KUDRA_CLI) + " --profile /nonexistent/x.ini convert " +
-                           example_path() + " -o '" + path + "'").c_str()), 0);
-    ASSERT_EQ(start(path), 1);
-    EXPECT_EQ(ALN_SEQUENCES(), 6);
-    EXPECT_EQ(SZFILENAME, std::string(60, 'w') + " with blanks.kdr");
-    EXPECT_EQ(SZPATHNAME, path);
-    EXPECT_EQ(get_window_text(HAPPWND), "KUDRA -- " + SZFILENAME);
+    EXPECT_EQ(SZFILENAME, std::string(60, 'p') + " with blanks.pep");
 }
 
 TEST_F(StartupTest, UnreadableFileLeavesAnEmptyUntitledWorkspaceSilently) {
@@ -151,7 +138,7 @@ TEST_F(StartupTest, ExitThroughTheFileMenuAfterAnsweringNo) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(chosen);
     ASSERT_EQ(alerts().alert_count(), 1);
-    EXPECT_EQ(alerts().last_alert()->text, "Save changes to 'untitled' ?");
+    EXPECT_EQ(alerts().last_alert()->text, "Save changes to 'family.pep' ?");
     EXPECT_EQ(alerts().last_alert()->caption, "KUDRA");
     EXPECT_EQ(alerts().last_alert()->style, BOX_YESNOCANCEL | BOX_ICONQUESTION);
     EXPECT_FALSE(is_window(HAPPWND));
@@ -180,7 +167,7 @@ TEST_F(StartupTest, ExitAnsweringNoInTheBoxOnTheScreen) {
     int code = WINMAIN(1, 0, example_path().c_str(), SW_SHOWNORMAL);
     set_alert_sink(&alerts());
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(question, "Save changes to 'untitled' ?");
+    EXPECT_EQ(question, "Save changes to 'family.pep' ?");
     EXPECT_FALSE(is_window(HAPPWND));
     EXPECT_EQ(read_profile_int(kProfileName, "KUDRA", "MAXIMIZE", -1), 0);
     check_leaks = false;  // as above: shutdown leaves the sequences' texts to the end
