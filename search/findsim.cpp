@@ -4,23 +4,38 @@
 //   - far arrays: growable arrays in far blocks of the memory layer, so that running out of
 //     memory is reported and fails the search instead of ending the program;
 //   - the score profiles and the diagonal scan of phase 1 (many diagonals at once, one
-//     lane per diagonal, written so that the compiler vectorises it), the worker threads
+//     lane per diagonal, in the compilers' vector types; each diagonal's best
+//     segment-pair score is kept), the worker threads
 //     and the merge of their per-pair results in pair order;
-//   - phase 2: per first member a, the maximal cliques (Bron-Kerbosch with pivoting) of
-//     the graph of placements (sequence q > a, diagonal relative to a) that have a segment
-//     pair with a, two placements being joined when their sequences have a segment pair on
-//     the diagonal the placements imply; each maximal clique that no sequence below a can
-//     join is a candidate; the candidates of one a are put in the lexicographic order of
-//     their members' (sequence, diagonal), which is the order of the depth-first walk over
-//     consistent sets;
+//   - phase 2: per first member a, on the worker threads, the maximal cliques
+//     (Bron-Kerbosch with pivoting, over bit sets) of the graph of placements (sequence
+//     q > a, diagonal relative to a) that have a segment pair with a, two placements being
+//     joined when their sequences have a segment pair on the diagonal the placements
+//     imply; each maximal clique that no sequence below a can join is a candidate; the
+//     candidates of one a are put in the lexicographic order of their members' (sequence,
+//     diagonal), which is the order of the depth-first walk over consistent sets.
+//     The budget: the enumeration of one a may reach budget.sets maximal sets (kept or
+//     not) and take budget.tests steps (one placement test, or one operation on a word of
+//     64 placements); working out the joins may take a quarter of that, and a first
+//     member with more placements is over budget at once (as is one with more than
+//     16 384).  kExpandBudget (100 000 sets, 80 million steps, 8 seeds) was chosen from
+//     the benchmarks: the largest exact enumeration of any benchmark family or test that
+//     finished before the budget took 53 247 sets and 69.3 million steps (bench/README.md).
+//     Over budget, the sets found are dropped and the strongest-first rule gives a's
+//     candidates (findsim.h): polynomial and deterministic, the running sums kept up to
+//     date as members join;
 //   - phase 3: the pairwise maximal segments of each candidate's members on a common
 //     column axis (each pair's diagonal scanned once for all candidates), and the runs of
 //     connected groups that become blocks, worked out at the columns where a segment
 //     begins or ends;
-//   - SEARCHMSPJOIN, which takes the residues, runs the phases and makes the blocks.
+//   - SEARCHMSPJOIN, which takes the residues, runs the phases and makes the blocks: in
+//     region order while they fit the results list, else the best that many (scored from
+//     prefix sums along the pairs' diagonals), so that a full list ends as inserting every
+//     block would have left it, without making the blocks it would turn away.
 //
 // Only the calling thread touches the memory layer, the registry and the progress bar; the
-// worker threads of phase 1 read the profiles and write their own pair's bits.
+// worker threads of phase 1 read the profiles and write their own pair's scores, those of
+// phases 2 and 3 read the tables, records and candidates and fill their own results.
 #include "search/findsim.h"
 
 #include <algorithm>

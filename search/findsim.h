@@ -11,10 +11,21 @@
 //   2. expanding diagonal sets: the pair records are joined into sets of sequences placed
 //      at fixed diagonals relative to the set's first member, every two of which have a
 //      segment pair on the diagonal the placement implies; every maximal set of at least M
-//      sequences becomes a candidate;
+//      sequences becomes a candidate, for each first member whose sets can be listed
+//      within a work budget (kExpandBudget: maximal sets reached and steps of work);
+//      beyond it the first member's candidates come from the strongest-first rule
+//      instead: from each of its strongest pair records (at most budget.seeds, by
+//      decreasing best segment-pair score, ties in the walk's order) a set grows by the
+//      placement joined to all its members whose summed pair scores with them are
+//      highest (ties in the walk's order) until none can join; each such set once, of at
+//      least M members, that no sequence below the first member can join, in the walk's
+//      order.  The search says when it used the rule (SearchReport);
 //   3. extracting blocks: within each candidate the columns where the members' pairwise
 //      maximal segments (reaching T) overlap into connected groups of at least M members,
 //      for at least 2 columns, become blocks.
+//
+// A results list that reaches the largest count a list holds keeps the best blocks, as a
+// bounded list does, and the search says so too.
 //
 // Results are those of the phases as just described, in the order described: pair records
 // by pair (a, then b) and diagonal; candidates by their pair record and, from one pair

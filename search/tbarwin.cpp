@@ -5,7 +5,6 @@
 // (scale and bar); the procedure; set-up.
 #include "search/tbarwin.h"
 
-#include <cassert>
 #include <chrono>
 
 #include "platform/qt/dialog.h"
@@ -208,7 +207,9 @@ int tbar_window_setup(InstanceHandle instance, InstanceHandle previous) {
 
 void tbar_window_shutdown() {
     if (tbar_state().exists) TBAR_DESTROY();
-    if (tbar_set_display(nullptr) != &g_display) assert(!"another progress display was installed");
+    // Takes away only its own display (set-up may not have got as far as installing it).
+    ProgressDisplay* previous = tbar_set_display(nullptr);
+    if (previous != &g_display) tbar_set_display(previous);
     unregister_class(kClassName);
 }
 

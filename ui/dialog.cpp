@@ -96,6 +96,18 @@ std::string utf8_prefix(const std::string& text, std::size_t n) {
     return text.substr(0, i);
 }
 
+std::string utf8_fit(const std::string& text, std::size_t chars, std::size_t bytes) {
+    std::string out = utf8_prefix(text, chars);
+    while (out.size() > bytes) {
+        unsigned char last = 0;
+        do {  // the last character: its continuation bytes, then its lead
+            last = static_cast<unsigned char>(out.back());
+            out.pop_back();
+        } while (!out.empty() && (last & 0xC0) == 0x80);
+    }
+    return out;
+}
+
 namespace {
 
 // A whole number with optional blanks and sign; false when the field holds none.
@@ -168,6 +180,19 @@ int AboutDlgProc(Window dialog, unsigned msg, std::uintptr_t wparam, std::intptr
     }
 }
 
+namespace {
+
+// OK of Set Title: the first 94 characters of the field become the title (fewer when
+// their bytes would not fit SZALNTITLE).
+void title_ok(Window dialog) {
+    std::string title = utf8_fit(get_dlg_item_text(dialog, IDC_TITLE_TEXT), kTitleTyped,
+                                 limits::kAlnTitleMax);
+    std::snprintf(SZALNTITLE, sizeof SZALNTITLE, "%s", title.c_str());
+    end_dialog(dialog, 1);
+}
+
+}  // namespace
+
 int TitleDlgProc(Window dialog, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
         case WM_INITDIALOG:
@@ -176,22 +201,9 @@ int TitleDlgProc(Window dialog, unsigned msg, std::uintptr_t wparam, std::intptr
             return 1;
         case WM_COMMAND:
             switch (command_params(wparam, lparam).id) {
-                case IDOK: {
-                    std::string title = utf8_prefix(get_dlg_item_text(dialog, IDC_TITLE_TEXT),
-                                                    kTitleTyped);
-                    static_assert(kTitleTyped <= limits::kAlnTitleMax);
-                    // Characters are cut, not bytes: the title's bytes must still fit.
-                    while (title.size() > static_cast<std::size_t>(limits::kAlnTitleMax)) {
-                        unsigned char last = 0;
-                        do {  // the last character: its continuation bytes, then its lead
-                            last = static_cast<unsigned char>(title.back());
-                            title.pop_back();
-                        } while (!title.empty() && (last & 0xC0) == 0x80);
-                    }
-                    std::snprintf(SZALNTITLE, sizeof SZALNTITLE, "%s", title.c_str());
-                    end_dialog(dialog, 1);
+                case IDOK:
+                    title_ok(dialog);
                     return 1;
-                }
                 case IDCANCEL:
                     end_dialog(dialog, 0);
                     return 1;

@@ -31,6 +31,8 @@ std::vector<std::string> seqinfo_lines(const char* text, std::size_t length);
 std::string seqinfo_type_text(int seq_type);
 // At most n characters of UTF-8 text, never cutting a character in two.
 std::string utf8_prefix(const std::string& text, std::size_t n);
+// At most chars characters of UTF-8 text whose bytes number at most bytes.
+std::string utf8_fit(const std::string& text, std::size_t chars, std::size_t bytes);
 
 // What the dialog showed and what the user left in it.
 struct SeqInfoFields {

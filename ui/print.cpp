@@ -539,34 +539,52 @@ class Printout {
 
 // ---- the dialogs and the abort procedure ---------------------------------------------------
 
+namespace {
+
+// The options into the dialog's controls, and back: the check boxes, and the line length
+// when the field holds a whole number (clamped; no number keeps it).
+void show_print_options(Window dialog, const PrintOptions& o) {
+    check_dlg_button(dialog, IDC_PRINT_SCHEMATIC, o.schematic);
+    check_dlg_button(dialog, IDC_PRINT_ALIGNMENT, o.alignment);
+    check_dlg_button(dialog, IDC_PRINT_BLOCKS, o.blocks);
+    set_dlg_item_int(dialog, IDC_PRINT_LINELEN, o.line_length, false);
+}
+
+PrintOptions read_print_options(Window dialog, PrintOptions o) {
+    o.schematic = is_dlg_button_checked(dialog, IDC_PRINT_SCHEMATIC);
+    o.alignment = is_dlg_button_checked(dialog, IDC_PRINT_ALIGNMENT);
+    o.blocks = is_dlg_button_checked(dialog, IDC_PRINT_BLOCKS);
+    bool ok = false;
+    int typed = get_dlg_item_int(dialog, IDC_PRINT_LINELEN, &ok, true);
+    o.line_length = print_line_length_typed(o.line_length, ok, typed);
+    return o;
+}
+
+void print_opt_init(Window dialog) {
+    WIN_CENTER(dialog);
+    set_dlg_item_text(dialog, IDC_PRINT_PRINTER, printer_caption(print_printer()));
+    g_dialog_options = print_options_load();
+    show_print_options(dialog, g_dialog_options);
+}
+
+void print_opt_ok(Window dialog) {
+    g_dialog_options = read_print_options(dialog, g_dialog_options);
+    print_options_store(g_dialog_options);
+    end_dialog(dialog, 1);
+}
+
+}  // namespace
+
 int PrintOptDlgProc(Window dialog, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_INITDIALOG: {
-            WIN_CENTER(dialog);
-            set_dlg_item_text(dialog, IDC_PRINT_PRINTER, printer_caption(print_printer()));
-            PrintOptions o = print_options_load();
-            check_dlg_button(dialog, IDC_PRINT_SCHEMATIC, o.schematic);
-            check_dlg_button(dialog, IDC_PRINT_ALIGNMENT, o.alignment);
-            check_dlg_button(dialog, IDC_PRINT_BLOCKS, o.blocks);
-            set_dlg_item_int(dialog, IDC_PRINT_LINELEN, o.line_length, false);
-            g_dialog_options = o;
+        case WM_INITDIALOG:
+            print_opt_init(dialog);
             return 1;
-        }
         case WM_COMMAND:
             switch (command_params(wparam, lparam).id) {
-                case IDOK: {
-                    PrintOptions o = g_dialog_options;
-                    o.schematic = is_dlg_button_checked(dialog, IDC_PRINT_SCHEMATIC);
-                    o.alignment = is_dlg_button_checked(dialog, IDC_PRINT_ALIGNMENT);
-                    o.blocks = is_dlg_button_checked(dialog, IDC_PRINT_BLOCKS);
-                    bool ok = false;
-                    int typed = get_dlg_item_int(dialog, IDC_PRINT_LINELEN, &ok, true);
-                    o.line_length = print_line_length_typed(o.line_length, ok, typed);
-                    print_options_store(o);
-                    g_dialog_options = o;
-                    end_dialog(dialog, 1);
+                case IDOK:
+                    print_opt_ok(dialog);
                     return 1;
-                }
                 case IDCANCEL:
                     end_dialog(dialog, 0);
                     return 1;

@@ -70,6 +70,8 @@ namespace {
 // lacks (glyph 0) is not drawable this way.
 struct GlyphCache {
     bool ready = false;
+    int dpi = 0;                // of the device measured on (a printer's differs)
+    bool pixel_sized = false;   // the raw font's size holds on every device
     QRawFont raw;
     int ascent = 0, descent = 0, height = 0;
     bool underline = false, strike_out = false;
@@ -77,8 +79,10 @@ struct GlyphCache {
     std::array<quint32, 128> glyph{};
 };
 
-void fill_glyph_cache(GlyphCache& c, const QFont& f, const QPaintDevice* device) {
+void fill_glyph_cache(GlyphCache& c, const QFont& f, const QPaintDevice* device, int dpi) {
     QFontMetrics fm(f, device);
+    c.dpi = dpi;
+    c.pixel_sized = f.pixelSize() > 0;
     c.raw = QRawFont::fromFont(f);
     c.ascent = fm.ascent();
     c.descent = fm.descent();
@@ -510,13 +514,15 @@ const GlyphCache& glyph_cache(const Font& font, const QPaintDevice* device) {
     // Kept for the whole process: its raw font must not be released after the display.
     static GlyphCache& application_font = *new GlyphCache;
     GlyphCache& c = font.d_ ? font.d_->glyphs : application_font;
-    if (!c.ready) fill_glyph_cache(c, detail::qfont(font), device);
+    const int dpi = device ? device->logicalDpiY() : 96;
+    if (!c.ready || c.dpi != dpi) fill_glyph_cache(c, detail::qfont(font), device, dpi);
     return c;
 }
 
 // Whether the text can be drawn from the glyph cache: ASCII that the face has.
+// A font sized in points is drawn the long way: its raw font has the screen's size.
 bool cached_run(const GlyphCache& c, std::string_view text) {
-    if (!c.raw.isValid()) return false;
+    if (!c.raw.isValid() || !c.pixel_sized) return false;
     for (char ch : text) {
         auto u = static_cast<unsigned char>(ch);
         if (u >= 128 || (c.glyph[u] == 0 && u > ' ')) return false;

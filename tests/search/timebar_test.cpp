@@ -236,3 +236,23 @@ TEST_F(TimeBarTest, MessagesGoToTheDisplay) {
 
 }  // namespace
 }  // namespace kudra
+
+namespace kudra {
+namespace {
+
+// 100 * 800 steps no longer fits 16 bits: the percentage is reckoned wide enough.
+TEST(TimeBarWidth, PhasesOfManyStepsFillInProportion) {
+    struct Case {
+        int low, high, done, total, bar, width;
+    } cases[] = {
+        {0, 100, 800, 1000, 256, 204},    // 80%
+        {0, 100, 999, 1000, 256, 253},    // 99%
+        {25, 75, 30000, 32767, 256, 179},  // 25 + 45% = 70%
+        {0, 100, 1000, 1000, 256, 256},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tbar_width_for(c.low, c.high, c.done, c.total, c.bar), c.width) << c.done;
+}
+
+}  // namespace
+}  // namespace kudra

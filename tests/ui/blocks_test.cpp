@@ -17,6 +17,7 @@
 #include "model/signif.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/layer_impl.h"
 #include "platform/qt/menu.h"
 #include "platform/services/profile.h"
 #include "resources/ids.h"
@@ -142,6 +143,16 @@ TEST_F(BlocksTest, LinesShowTheBlocksFields) {
     char p[32];
     std::snprintf(p, sizeof p, "%.1le", cp);
     EXPECT_NE(bwin_format_line(a).find(p), std::string::npos) << bwin_format_line(a);
+    // The name field is the block's name with a limit of 10, for every length.
+    for (const char* n : {"", "abcdefghi", "abcdefghij", "abcdefghijk",
+                          "a-name-of-thirty-characters-xy", "twenty-four-characters!!"}) {
+        BLK_SETNAME(a, n);
+        char limited[16] = "";
+        BLK_GETNAME(a, limited, 10);
+        char field[16];
+        std::snprintf(field, sizeof field, " %-10s ", limited);
+        EXPECT_EQ(bwin_format_line(a).substr(0, 12), field) << n;
+    }
     EXPECT_EQ(std::string(kBlockListHeader),
               "Name              m     len  MP-score  SP-score  significant  linked");
 }
@@ -189,6 +200,14 @@ TEST_F(BlocksTest, LengthOrderWithTiesInBothDirections) {
     EXPECT_EQ(lines(), (std::vector<ObjId>{b, c, a}));
     command(IDM_SORT_ASCENDING);
     EXPECT_EQ(lines(), (std::vector<ObjId>{c, a, b}));
+    // An insertion goes before the blocks it equals, and after the shorter ones.
+    ObjId d = block({3, 4}, {60, 60}, 10);
+    EXPECT_EQ(BWIN_INSERT(d), 1);
+    ObjId e = block({3, 4}, {80, 80}, 12);
+    EXPECT_EQ(BWIN_INSERT(e), 4);
+    ObjId f = block({3, 4}, {100, 100}, 20);
+    EXPECT_EQ(BWIN_INSERT(f), 6);
+    EXPECT_EQ(lines(), (std::vector<ObjId>{d, c, a, e, b, f}));
 }
 
 TEST_F(BlocksTest, SortSettingsComeFromTheProfileWithDefaultsForBadValues) {
@@ -266,6 +285,8 @@ TEST_F(BlocksTest, TheSelectedBlockStaysSelectedAcrossInsertionsAndRebuilds) {
 TEST_F(BlocksTest, AnEmptyListStillShowsLaterInsertions) {
     BWIN_RECONSTRUCT();
     ASSERT_EQ(BWIN_BLOCKCOUNT(), 0);
+    // Redrawing is on again after a rebuild of no lines.
+    EXPECT_TRUE(detail::record(get_dlg_item(HBLKWND, kBlockListBoxId))->redraw);
     ObjId b = block({1, 2}, {3, 4}, 9, "late");
     EXPECT_EQ(BWIN_INSERT(b), 1);
     EXPECT_EQ(BWIN_INSERT(b), 0);  // listed once only

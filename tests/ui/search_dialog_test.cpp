@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -36,6 +37,7 @@
 #include "search/tbarwin.h"
 #include "search/timebar.h"
 #include "tests/ui/gui_fixture.h"
+#include "ui/bwin.h"
 #include "ui/mwin.h"
 
 namespace kudra::test {
@@ -283,6 +285,22 @@ TEST(SearchSettingsRead, FieldsThatHoldNoNumberKeepThePreviousValue) {
     }
 }
 
+TEST(SearchStatus, AnIncompleteSearchSaysSoAndACompleteOneSaysNothing) {
+    SearchRows rows;
+    rows.n = 3;
+    rows.rows[0] = 2;
+    rows.rows[1] = 5;
+    rows.rows[2] = 7;
+    EXPECT_EQ(search_status_text(SearchReport{}, rows), "");
+    SearchReport report;
+    report.strongest_first = 0b101;
+    const std::string text = search_status_text(report, rows);
+    EXPECT_EQ(text.rfind(" Sequences 2 and 7 ", 0), 0u) << text;
+    report.strongest_first = 0;
+    report.list_full = true;
+    EXPECT_NE(search_status_text(report, rows).find("32767"), std::string::npos);
+}
+
 TEST(SearchSettingsRead, AutoKeepIsOnForEverythingButExactlyOff) {
     EXPECT_FALSE(auto_keep_from_profile("OFF"));
     for (const char* v : {"ON", "off", "Off", "", "0", "OFF "}) EXPECT_TRUE(auto_keep_from_profile(v)) << v;
@@ -496,12 +514,23 @@ TEST_F(SearchDialogTest, KeepLinkUnlinkAndDone) {
     press(HRESULTS, IDC_RESULTS_LINK);
     EXPECT_EQ(list_line(3)[1], ' ');
 
-    // Done: the two kept blocks stay, every other block is disposed of.
+    // The block list, rebuilt now (as an edit or a read rebuilds it), shows none of the
+    // candidates the results still hold.
+    frame_block_list_reconstruct();
+    EXPECT_EQ(BWIN_BLOCKID(1), 0);
+
+    // Done: the two kept blocks go to the block list, every other block is disposed of.
     EXPECT_EQ(live_blocks(), n);
     press(HRESULTS, IDC_RESULTS_DONE);
     EXPECT_FALSE(is_window_visible(HRESULTS));
     EXPECT_EQ(results_count(), 0);
     EXPECT_EQ(live_blocks(), 2);
+    std::vector<ObjId> listed = {BWIN_BLOCKID(1), BWIN_BLOCKID(2)};
+    std::sort(listed.begin(), listed.end());
+    std::vector<ObjId> kept = {first, third};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(listed, kept);
+    EXPECT_EQ(BWIN_BLOCKID(3), 0);
     EXPECT_EQ(BLK_GETCUTOFF(first), 20);
     EXPECT_EQ(BLK_GETCUTOFF(third), 20);
     stop();
@@ -546,6 +575,30 @@ TEST_F(SearchDialogTest, TheArrowKeysMoveThroughTheListAndEnterKeeps) {
     type_key(list, Qt::Key_Escape);  // Done
     EXPECT_FALSE(is_window_visible(HRESULTS));
     EXPECT_EQ(live_blocks(), 2);
+}
+
+TEST_F(SearchDialogTest, ViewEditAndADoubleClickOpenTheBlockEditor) {
+    start_on(example_path());
+    select_every_row();
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    static int shown = 0;
+    shown = 0;
+    // The editor is shown, then closed as Esc closes it (Cancel: nothing changes).
+    set_modal_hook([](Window dialog) {
+        if (get_window_text(dialog) == "Block Editor") ++shown;
+        return true;
+    });
+    choose(1);
+    const std::string line = list_line(1);
+    press(HRESULTS, IDC_RESULTS_VIEW);
+    EXPECT_EQ(shown, 1);
+    send_message(HRESULTS, WM_COMMAND, command_wparam(IDC_RESULTS_LIST, LBN_DBLCLK),
+                 window_lparam(get_dlg_item(HRESULTS, IDC_RESULTS_LIST)));
+    EXPECT_EQ(shown, 2);
+    set_modal_hook(nullptr);
+    EXPECT_EQ(list_line(1), line);
+    EXPECT_EQ(results_current(), 1);
+    results_dialog_done();
 }
 
 TEST_F(SearchDialogTest, KeptBlocksGoToTheKeptBlockProcedureAndTheBlockListSeesNoCandidate) {

@@ -118,6 +118,9 @@ TEST(SeqInfoChanges, Utf8TextIsCutByCharacters) {
     EXPECT_EQ(utf8_prefix("αβγδ", 2), "αβ");
     EXPECT_EQ(utf8_prefix("abc", 5), "abc");
     EXPECT_EQ(utf8_prefix("aé", 1), "a");
+    // Three two-byte characters in five bytes: two of them.
+    EXPECT_EQ(utf8_fit("βββ", 3, 5), "ββ");
+    EXPECT_EQ(utf8_fit("abcdef", 4, 10), "abcd");
 }
 
 // ---- the dialogs -------------------------------------------------------------------------
@@ -186,8 +189,9 @@ TEST_F(SmallDialogsTest, DoubleClickOnANameShowsTheSequence) {
             texts[id] = get_dlg_item_text(d, id);
         list_lines = static_cast<int>(send_dlg_item_message(d, IDC_INFO_RESIDUES, LB_GETCOUNT));
         // For contributors: KUDRA_SCREENSHOT_DIR=DIR keeps an image of the dialog.
-        if (const char* shots = std::getenv("KUDRA_SCREENSHOT_DIR"))
+        if (const char* shots = std::getenv("KUDRA_SCREENSHOT_DIR")) {
             EXPECT_TRUE(save_window_image(HAPPWND, std::string(shots) + "/seqinfo.png"));
+        }
         send_message(d, WM_COMMAND, command_wparam(IDC_INFO_CANCEL, BN_CLICKED));
     });
     // A press selects the first row's name, the double click opens its information.

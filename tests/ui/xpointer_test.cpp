@@ -19,37 +19,14 @@
 #include "files/workspace.h"
 #include "model/aln.h"
 #include "tests/ui/views_fixture.h"
+#include "tests/ui/xinput.h"
 
 namespace kudra::test {
 namespace {
 
 using namespace platform;
 
-class XPointerTest : public ViewsTest {
-  protected:
-    // Runs xdotool with the arguments, delivering the input it makes as the message loop
-    // does; true when it ran to its end.
-    static bool xdotool(const QStringList& args) {
-        QProcess p;
-        p.start(QStandardPaths::findExecutable("xdotool"), args);
-        if (!p.waitForStarted(5000)) return false;
-        for (int i = 0; i < 2000 && p.state() != QProcess::NotRunning; ++i) {
-            deliver();
-            p.waitForFinished(5);
-        }
-        for (int i = 0; i < 20; ++i) deliver();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    static void deliver() {
-        QCoreApplication::processEvents();
-        Msg m;
-        while (peek_message(m, Window::none, 0, 0, true)) {
-            translate_message(m);
-            dispatch_message(m);
-        }
-    }
-    static QString num(int v) { return QString::number(v); }
-};
+class XPointerTest : public ViewsTest {};
 
 TEST_F(XPointerTest, CtrlDragWithTheRealPointerLinksTwoResiduesAndTheSavedWorkspaceHoldsIt) {
     if (QGuiApplication::platformName() != "xcb" ||
