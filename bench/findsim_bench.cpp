@@ -174,22 +174,34 @@ void run_extract(benchmark::State& state, int n, int L, bool related, bool m_all
     state.counters["regions"] = static_cast<double>(regions);
 }
 
-void run_search(benchmark::State& state, int n, int L, bool related, bool m_all) {
-    const Inputs& in = inputs(n, L, related);
-    ListHandle list = results();
+// Times one whole search per iteration (search() runs it and gives its result), the
+// results list counted and cleared outside the timing; stops at a failure.  Returns the
+// last result; *blocks receives the last search's block count.
+template <class Run>
+int time_searches(benchmark::State& state, ListHandle list, int* blocks, const Run& search) {
     TBAR_CREATE(0, 0, "Searching");
-    int blocks = 0, result = 0;
+    int result = 0;
     for (auto _ : state) {
-        result = SEARCHMSPJOIN(list, n, in.ids.data(), in.starts.data(), in.ends.data(),
-                               m_all ? n : 2, default_threshold());
+        result = search();
         benchmark::DoNotOptimize(result);
         state.PauseTiming();
-        blocks = LIST_SIZE(list);
+        *blocks = LIST_SIZE(list);
         LIST_CLEAR(list);
         state.ResumeTiming();
         if (result < 0) break;
     }
     TBAR_DESTROY();
+    return result;
+}
+
+void run_search(benchmark::State& state, int n, int L, bool related, bool m_all) {
+    const Inputs& in = inputs(n, L, related);
+    ListHandle list = results();
+    int blocks = 0;
+    const int result = time_searches(state, list, &blocks, [&] {
+        return SEARCHMSPJOIN(list, n, in.ids.data(), in.starts.data(), in.ends.data(),
+                             m_all ? n : 2, default_threshold());
+    });
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["result"] = result;
     if (result < 0)
@@ -247,20 +259,12 @@ void run_hard(benchmark::State& state, const std::string& name, int m) {
     const int n = static_cast<int>(h.ids.size());
     const int T = h.T > 0 ? h.T : default_threshold();
     ListHandle list = results();
-    TBAR_CREATE(0, 0, "Searching");
-    int blocks = 0, result = 0;
+    int blocks = 0;
     SearchReport report;
-    for (auto _ : state) {
-        result = SEARCHMSPJOIN(list, n, h.ids.data(), h.starts.data(), h.ends.data(),
-                               m > 0 ? m : n, T, &report);
-        benchmark::DoNotOptimize(result);
-        state.PauseTiming();
-        blocks = LIST_SIZE(list);
-        LIST_CLEAR(list);
-        state.ResumeTiming();
-        if (result < 0) break;
-    }
-    TBAR_DESTROY();
+    const int result = time_searches(state, list, &blocks, [&] {
+        return SEARCHMSPJOIN(list, n, h.ids.data(), h.starts.data(), h.ends.data(),
+                             m > 0 ? m : n, T, &report);
+    });
     // Outside the timing: the longest wait a cancel could have (the longest gap between
     // two looks at the interface), and, for each phase, the time from a cancel given 20 ms
     // into the phase to the search's return.

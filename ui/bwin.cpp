@@ -97,50 +97,137 @@ void mark_sort_popup() {
 
 // ---- sort keys ------------------------------------------------------------------------------
 
+struct SortValue;
+int compare_values(int key, const SortValue& a, const SortValue& b);
+int directed(const BlockSortSettings& s, int c);
+
 struct SortValue {
     double number = 0.0;
     char name[kSortNameMax + 1] = "";
 };
 
-SortValue sort_value(int key, ObjId block) {
+// What the sort keys and a block's line read of it: its scores (an out-of-date score is
+// brought up to date first, as BLK_GETPVALUES wants), one copy of its record and its name
+// (elided at the sort's limit of 24 characters).  Reading them once serves both.
+struct BlockFacts {
+    int included = 0;
+    std::int32_t curr = 0;
+    BlockRecord rec{};
+    char name[kSortNameMax + 1] = "";
+};
+
+BlockFacts facts_of(ObjId block) {
+    BlockFacts f;
+    int m = 0;
+    std::int32_t orig = 0;
+    BLK_GETSCORES(block, &m, &f.included, &orig, &f.curr);
+    blk_get_record(block, &f.rec);
+    BLK_GETNAME(block, f.name, kSortNameMax);
+    return f;
+}
+
+SortValue value_of(int key, const BlockFacts& f) {
     SortValue v;
-    if (key == BWIN_SORT_NAME) {
-        BLK_GETNAME(block, v.name, kSortNameMax);
-        return v;
-    }
-    int m = 0, included = 0;
-    std::int32_t orig = 0, curr = 0;
-    int cs = 0, ce = 0;
     switch (key) {
+        case BWIN_SORT_NAME:
+            std::memcpy(v.name, f.name, sizeof v.name);
+            break;
         case BWIN_SORT_NUMBER:
-            BLK_GETSCORES(block, &m, &included, &orig, &curr);
-            v.number = included;
+            v.number = f.included;
             break;
         case BWIN_SORT_POSITION: {
-            ObjId ids[limits::kMaxMembers] = {};
-            int offsets[limits::kMaxMembers] = {};
-            int n = BLK_MEMBERLIST(block, ids, offsets);
-            BLK_GETBOUNDS(block, &cs, nullptr, nullptr, nullptr);
+            // The block's start in each member: current start - the member's offset.
             long long sum = 0;
-            for (int i = 0; i < n; ++i) sum += cs - offsets[i];
+            for (int i = 0; i < std::min<int>(f.rec.num_seqs, limits::kMaxMembers); ++i)
+                sum += f.rec.curr_pos - f.rec.offset[i];
             v.number = static_cast<double>(sum);
             break;
         }
         case BWIN_SORT_LENGTH:
-            BLK_GETBOUNDS(block, &cs, &ce, nullptr, nullptr);
-            v.number = ce - cs;
+            v.number = f.rec.curr_len;
             break;
         case BWIN_SORT_SPSCORE:
-            BLK_GETSCORES(block, &m, &included, &orig, &curr);
-            v.number = curr;
+            v.number = f.curr;
             break;
         case BWIN_SORT_MPSCORE:
         default:
-            BLK_GETSCORES(block, &m, &included, &orig, &curr);
-            v.number = mp_score(curr, included);
+            v.number = mp_score(f.curr, f.included);
             break;
     }
     return v;
+}
+
+SortValue sort_value(int key, ObjId block) {
+    return value_of(key, facts_of(block));
+}
+
+std::string format_line(const BlockFacts& f) {
+    // The name as a limit of 10 shows it: 10 characters or more are the first 8 and "..";
+    // the 24-character form keeps the first 8 of a longer name.
+    char name[kLineNameMax + 1] = "";
+    const std::size_t n = std::strlen(f.name);
+    if (n >= static_cast<std::size_t>(kLineNameMax)) {
+        std::memcpy(name, f.name, kLineNameMax - 2);
+        std::memcpy(name + kLineNameMax - 2, "..", 2);
+    } else {
+        std::memcpy(name, f.name, n);
+    }
+    char mp[32];
+    std::snprintf(mp, sizeof mp, "%5.1f", mp_score(f.curr, f.included));
+    // The current p-value as BLK_GETPVALUES gives it.
+    const BlockRecord& r = f.rec;
+    const double curr_p =
+        PVALUE(f.included, signif_space(r.signif_opts, f.included, r.srch_n, r.user_n), f.curr);
+    char signif[32];
+    significance_text(curr_p, (r.signif_opts & SIGOPT_PVALUES) != 0, signif, sizeof signif);
+    char line[160];
+    std::snprintf(line, sizeof line, " %-10s %2d %4d %6s %8ld %10s  %s", name, f.included,
+                  static_cast<int>(r.curr_len), mp, static_cast<long>(f.curr), signif,
+                  r.time_link != 0 ? "yes" : "no");
+    return line;
+}
+
+// Every block of the workspace in list order for the settings (see bwin_sorted_blocks),
+// with its line when lines is not null.
+std::vector<ObjId> sorted_blocks(const BlockSortSettings& s, std::vector<std::string>* lines) {
+    struct Entry {
+        ObjId id;
+        SortValue value;
+        BlockFacts facts;
+    };
+    std::vector<Entry> entries;
+    // Ids are handed out from 1 upward: the walk ends when every block has been found.
+    // The candidates of the search results are not the list's until the results hand
+    // them over (kept, when the results close).
+    const int count = std::max(0, BLK_FILLLIST(0));
+    entries.reserve(static_cast<std::size_t>(count));
+    int found = 0;
+    for (int id = 1; id <= 0x7FFF && found < count; ++id) {
+        const auto block = static_cast<ObjId>(id);
+        if (!blk_is_block(block)) continue;
+        ++found;
+        if (results_holds(block)) continue;
+        Entry& e = entries.emplace_back();
+        e.id = block;
+        e.facts = facts_of(block);
+        e.value = value_of(s.key, e.facts);
+    }
+    // Each key is read once; the order is that of one-by-one sorted insertion in ascending
+    // id order, where a block goes before the blocks it equals.
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        int c = directed(s, compare_values(s.key, entries[a].value, entries[b].value));
+        return c != 0 ? c < 0 : entries[a].id > entries[b].id;
+    });
+    std::vector<ObjId> ids;
+    ids.reserve(order.size());
+    if (lines) lines->clear();
+    for (std::size_t i : order) {
+        ids.push_back(entries[i].id);
+        if (lines) lines->push_back(format_line(entries[i].facts));
+    }
+    return ids;
 }
 
 // -1, 0 or 1 for ascending order.
@@ -397,27 +484,7 @@ BlockSortSettings bwin_settings() {
 // ---- lines ------------------------------------------------------------------------------------
 
 std::string bwin_format_line(ObjId block) {
-    char name[kLineNameMax + 1] = "";
-    BLK_GETNAME(block, name, kLineNameMax);
-    // The scores first (an out-of-date score is brought up to date, as BLK_GETPVALUES
-    // wants), then one copy of the record for the rest: a rebuild formats every block.
-    int m = 0, included = 0;
-    std::int32_t orig = 0, curr = 0;
-    BLK_GETSCORES(block, &m, &included, &orig, &curr);
-    BlockRecord rec{};
-    blk_get_record(block, &rec);
-    char mp[32];
-    std::snprintf(mp, sizeof mp, "%5.1f", mp_score(curr, included));
-    // The current p-value as BLK_GETPVALUES gives it.
-    const double curr_p =
-        PVALUE(included, signif_space(rec.signif_opts, included, rec.srch_n, rec.user_n), curr);
-    char signif[32];
-    significance_text(curr_p, (rec.signif_opts & SIGOPT_PVALUES) != 0, signif, sizeof signif);
-    char line[160];
-    std::snprintf(line, sizeof line, " %-10s %2d %4d %6s %8ld %10s  %s", name, included,
-                  static_cast<int>(rec.curr_len), mp, static_cast<long>(curr), signif,
-                  rec.time_link != 0 ? "yes" : "no");
-    return line;
+    return format_line(facts_of(block));
 }
 
 std::string bwin_block_text(ObjId block) {
@@ -449,32 +516,7 @@ int COMPARE_SPSCR(std::uint32_t a, std::uint32_t b) { return compare_key(BWIN_SO
 int COMPARE_MPSCR(std::uint32_t a, std::uint32_t b) { return compare_key(BWIN_SORT_MPSCORE, a, b); }
 
 std::vector<ObjId> bwin_sorted_blocks(const BlockSortSettings& s) {
-    // Each block's key is read once; the order is that of one-by-one sorted insertion in
-    // ascending id order, where a block goes before the blocks it equals.
-    struct Entry {
-        ObjId id;
-        SortValue value;
-    };
-    std::vector<Entry> entries;
-    // Ids are handed out from 1 upward: the walk ends when every block has been found.
-    // The candidates of the search results are not the list's until the results hand
-    // them over (kept, when the results close).
-    const int count = std::max(0, BLK_FILLLIST(0));
-    int found = 0;
-    for (int id = 1; id <= 0x7FFF && found < count; ++id) {
-        if (!blk_is_block(static_cast<ObjId>(id))) continue;
-        ++found;
-        if (!results_holds(static_cast<ObjId>(id)))
-            entries.push_back({static_cast<ObjId>(id), sort_value(s.key, static_cast<ObjId>(id))});
-    }
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        int c = directed(s, compare_values(s.key, a.value, b.value));
-        return c != 0 ? c < 0 : a.id > b.id;
-    });
-    std::vector<ObjId> ids;
-    ids.reserve(entries.size());
-    for (const Entry& e : entries) ids.push_back(e.id);
-    return ids;
+    return sorted_blocks(s, nullptr);
 }
 
 // ---- the list ---------------------------------------------------------------------------------
@@ -516,16 +558,15 @@ int BWIN_DELETE(int line) {
 
 int BWIN_RECONSTRUCT() {
     NUPDATE();
-    g.blocks = bwin_sorted_blocks(g.settings);
+    std::vector<std::string> lines;
+    g.blocks = sorted_blocks(g.settings, &lines);
     const ObjId remembered = g.remembered;
     g.remembered = 0;
     if (is_window(g.list_box)) {
         send_message(g.list_box, LB_RESETCONTENT);
         send_message(g.list_box, WM_SETREDRAW, 0);
-        for (ObjId block : g.blocks) {
-            std::string text = bwin_format_line(block);
+        for (const std::string& text : lines)
             send_message(g.list_box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
-        }
         // Always back on, also for an empty list, so that later insertions show.
         send_message(g.list_box, WM_SETREDRAW, 1);
         invalidate_rect(g.list_box, nullptr, true);

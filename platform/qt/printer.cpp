@@ -235,4 +235,8 @@ bool printer_setup_dialog(Window owner, PrinterChoice& choice) {
     return true;
 }
 
+void printer_forget_page_layouts() {
+    layouts().clear();
+}
+
 }  // namespace kudra::platform

@@ -101,5 +101,8 @@ class PrinterContext final : public DrawContext {
 // when the user confirmed.
 // Used by: the Printer Setup dialog's "Setup..." (ui/print).
 bool printer_setup_dialog(Window owner, PrinterChoice& choice);
+// Forgets the page layouts chosen in the set-up dialog (every printer back to its own).
+// Used by: the tests of printing.
+void printer_forget_page_layouts();
 
 }  // namespace kudra::platform

@@ -143,6 +143,16 @@ TEST_F(BlocksTest, LinesShowTheBlocksFields) {
     char p[32];
     std::snprintf(p, sizeof p, "%.1le", cp);
     EXPECT_NE(bwin_format_line(a).find(p), std::string::npos) << bwin_format_line(a);
+    // The name field is the block's name with a limit of 10, for every length.
+    for (const char* n : {"", "abcdefghi", "abcdefghij", "abcdefghijk",
+                          "a-name-of-thirty-characters-xy", "twenty-four-characters!!"}) {
+        BLK_SETNAME(a, n);
+        char limited[16] = "";
+        BLK_GETNAME(a, limited, 10);
+        char field[16];
+        std::snprintf(field, sizeof field, " %-10s ", limited);
+        EXPECT_EQ(bwin_format_line(a).substr(0, 12), field) << n;
+    }
     EXPECT_EQ(std::string(kBlockListHeader),
               "Name              m     len  MP-score  SP-score  significant  linked");
 }

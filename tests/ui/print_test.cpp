@@ -5,7 +5,12 @@
 // Print and Printer Setup dialogs, and a Cancel that leaves no file claimed as done.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <array>
@@ -300,6 +305,7 @@ class PrintTest : public GuiTest {
     }
     void TearDown() override {
         print_set_printer({});
+        printer_forget_page_layouts();
         GuiTest::TearDown();
     }
     void open(const std::string& fasta) {
@@ -586,6 +592,58 @@ TEST_F(PrintTest, PrinterSetupListsThePdfPrinterAndChoosesALine) {
     EXPECT_EQ(print_printer(), (PrinterChoice{PDF_PRINTER, PDF_DRIVER, dir.file("seqs.pdf")}));
     // One line per queue of the print service, then the PDF printer.
     EXPECT_EQ(lines.size(), printer_list().size());
+}
+
+// "Setup..." on the PDF printer: the file is chosen first, then the page in Qt's page set-up
+// dialog; confirming both makes the choice with that file, and a landscape page prints on
+// pages wider than tall.
+TEST_F(PrintTest, SetupChoosesThePdfFileAndThePage) {
+    open(kThree);
+    std::string chosen = dir.file("chosen.pdf");
+    std::vector<std::string> seen;
+    int steady = 0;  // ticks the file dialog has shown the file wanted
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // Each dialog is answered once, from within its own loop.
+        if (auto* files = qobject_cast<QFileDialog*>(modal); files && files->isVisible()) {
+            if (!seen.empty() && seen.back() == "file") return;
+            // The dialog puts its own first choice in once it has read the directory: type
+            // the file until it is the one selected, then accept.
+            const QString want = QString::fromStdString(chosen);
+            if (files->selectedFiles().value(0) != want) {
+                files->selectFile(want);
+                steady = 0;
+                return;
+            }
+            if (++steady < 3) return;
+            seen.push_back("file");
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto* page = qobject_cast<QPageSetupDialog*>(modal); page && page->isVisible()) {
+            if (!seen.empty() && seen.back() == "page") return;
+            seen.push_back("page");
+            for (QRadioButton* b : page->findChildren<QRadioButton*>())
+                if (b->text().contains("Landscape")) b->click();
+            QMetaObject::invokeMethod(page, "accept", Qt::QueuedConnection);
+        } else if (Window d = find_dialog("Printer Setup"); is_window(d) && seen.empty()) {
+            long n = send_dlg_item_message(d, IDC_PRINT_PRINTER, LB_GETCOUNT);
+            send_dlg_item_message(d, IDC_PRINT_PRINTER, LB_SETCURSEL,
+                                  static_cast<std::uintptr_t>(n - 1));
+            seen.push_back("setup");
+            // Posted: the set-up runs its own dialogs, outside this timer's call.
+            post_message(d, WM_COMMAND, command_wparam(IDC_PRINT_SETUP, BN_CLICKED));
+        }
+    });
+    driver.start(20);
+    EXPECT_EQ(CMD_PRINTSETUP(HAPPWND), 1);
+    driver.stop();
+    EXPECT_EQ(seen, (std::vector<std::string>{"setup", "file", "page"}));
+    EXPECT_EQ(print_printer().device, PDF_PRINTER);
+    EXPECT_EQ(print_printer().port, chosen);
+    ASSERT_EQ(print_workspace(HAPPWND, print_printer(), {true, false, false, 60}), 0);
+    const PageMetrics& m = print_last_report().metrics;
+    EXPECT_GT(m.W, m.H);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
 }
 
 }  // namespace

@@ -577,6 +577,30 @@ TEST_F(SearchDialogTest, TheArrowKeysMoveThroughTheListAndEnterKeeps) {
     EXPECT_EQ(live_blocks(), 2);
 }
 
+TEST_F(SearchDialogTest, ViewEditAndADoubleClickOpenTheBlockEditor) {
+    start_on(example_path());
+    select_every_row();
+    ASSERT_EQ(search_with({SEARCH_METHOD_SPO, "20", "", "3", "0"}), 1);
+    static int shown = 0;
+    shown = 0;
+    // The editor is shown, then closed as Esc closes it (Cancel: nothing changes).
+    set_modal_hook([](Window dialog) {
+        if (get_window_text(dialog) == "Block Editor") ++shown;
+        return true;
+    });
+    choose(1);
+    const std::string line = list_line(1);
+    press(HRESULTS, IDC_RESULTS_VIEW);
+    EXPECT_EQ(shown, 1);
+    send_message(HRESULTS, WM_COMMAND, command_wparam(IDC_RESULTS_LIST, LBN_DBLCLK),
+                 window_lparam(get_dlg_item(HRESULTS, IDC_RESULTS_LIST)));
+    EXPECT_EQ(shown, 2);
+    set_modal_hook(nullptr);
+    EXPECT_EQ(list_line(1), line);
+    EXPECT_EQ(results_current(), 1);
+    results_dialog_done();
+}
+
 TEST_F(SearchDialogTest, KeptBlocksGoToTheKeptBlockProcedureAndTheBlockListSeesNoCandidate) {
     start_on(example_path());
     select_every_row();
