@@ -74,8 +74,9 @@ struct SearchReport {
     // Bit i: searched sequence i had more candidate sets than phase 2 lists in full, and
     // its sets came from the strongest-first rule (see findsim.cpp).
     std::uint32_t strongest_first = 0;
-    // The results list reached the largest count a list holds (32 767) and kept the best
-    // blocks by RESULT_COMPARE, turning the others away.
+    // The results list reached the largest count it can hold (32 767, or fewer when the
+    // object registry or the memory handles run out first) and kept the best blocks by
+    // RESULT_COMPARE, turning the others away.
     bool list_full = false;
     bool complete() const { return strongest_first == 0 && !list_full; }
 };
