@@ -234,9 +234,10 @@ int LIST_THAW(ListHandle list) {
     return 1;
 }
 
-int LIST_INSERT(ListHandle list, std::uint32_t value) {
-    ListRecord* rec = changeable(list);
-    if (!rec) return 0;
+namespace {
+
+// Makes room for one more value in an unbounded list; 0 (error set) when it cannot grow.
+int grow_for_one(ListRecord* rec) {
     if (rec->bound == 0) {
         if (rec->count >= limits::kMaxListValues) {
             report_out_of_memory();
@@ -251,17 +252,12 @@ int LIST_INSERT(ListHandle list, std::uint32_t value) {
         }
         rec->values = grown;
     }
+    return 1;
+}
 
-    int i = 0;
-    if (rec->compare) {
-        // The block is locked once for the whole scan: while the compare procedure runs the
-        // list is busy, so nothing can resize or free it.
-        BusyScope busy(*rec);
-        MemLock<std::uint32_t> p(rec->values);
-        const std::uint32_t* values = p.get();
-        while (i < rec->count && compare_values(*rec, value, values ? values[i] : 0u) > 0) ++i;
-    }
-
+// Places value at index i (0-based) of a list that has room for it or is bounded; the
+// value that falls out of a full bounded list is disposed.  Returns the 1-based position.
+int place_value(ListRecord* rec, int i, std::uint32_t value) {
     if (rec->bound == 0 || rec->count < rec->bound) {
         shift_up(*rec, i, rec->count);
         set_value_at(*rec, i, value);
@@ -276,6 +272,30 @@ int LIST_INSERT(ListHandle list, std::uint32_t value) {
         dispose_value(*rec, value);
     }
     return i + 1;
+}
+
+}  // namespace
+
+int LIST_INSERT(ListHandle list, std::uint32_t value) {
+    ListRecord* rec = changeable(list);
+    if (!rec || !grow_for_one(rec)) return 0;
+
+    int i = 0;
+    if (rec->compare) {
+        // The block is locked once for the whole scan: while the compare procedure runs the
+        // list is busy, so nothing can resize or free it.
+        BusyScope busy(*rec);
+        MemLock<std::uint32_t> p(rec->values);
+        const std::uint32_t* values = p.get();
+        while (i < rec->count && compare_values(*rec, value, values ? values[i] : 0u) > 0) ++i;
+    }
+    return place_value(rec, i, value);
+}
+
+int list_append_last(ListHandle list, std::uint32_t value) {
+    ListRecord* rec = changeable(list);
+    if (!rec || !grow_for_one(rec)) return 0;
+    return place_value(rec, rec->count, value);
 }
 
 int LIST_DELETE(ListHandle list, int position, int n) {

@@ -48,6 +48,10 @@ int LIST_THAW(ListHandle list);
 // away and disposed), or 0 with -101 / -102 / -100 (also for an unbounded list that holds
 // the most values a list can, after the memory report).
 int LIST_INSERT(ListHandle list, std::uint32_t value);
+// Places value after every value of the list without calling the compare procedure: for a
+// caller that knows the value sorts last (the object registry appending a new largest id).
+// Results and failures as LIST_INSERT.
+int list_append_last(ListHandle list, std::uint32_t value);
 // Removes up to n values from position on (n = 0: 1 at once); 1, or 0 with -101/-102/-103
 // (-103 also for a negative n).
 int LIST_DELETE(ListHandle list, int position, int n);

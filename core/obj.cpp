@@ -234,7 +234,13 @@ ObjId register_object(int cls, ObjId restore_id, const Word* values) {
     }
     g.live[h] = g.next_serial++;
     if (g.next_serial == 0) g.next_serial = 1;
-    if (LIST_INSERT(g.objects, make_value(h, id)) == 0) {
+    // Ids are mostly handed out in increasing order (a search making thousands of blocks, a
+    // workspace read in id order): a largest id goes to the end without a scan of the list.
+    int count = LIST_SIZE(g.objects);
+    bool largest = count == 0 || id_of_value(LIST_ELEMENT(g.objects, count)) < id;
+    int placed = largest ? list_append_last(g.objects, make_value(h, id))
+                         : LIST_INSERT(g.objects, make_value(h, id));
+    if (placed == 0) {
         g.live.erase(h);
         MEMHNDFREE(h);
         g.error = OBJ_ERR_NOMEM;

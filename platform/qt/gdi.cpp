@@ -696,8 +696,25 @@ void DrawContext::fill_columns(int x, int top, int height, const Rgb* colors, in
     if (!d.drawable() || count <= 0 || height <= 0 || !colors) return;
     d.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (d.device) {
-        // On a printer's page each stretch of one color is a filled rectangle: sharp at any
-        // resolution, and far smaller than an image in the printer's file.
+        // On a printer's page a strip of few colors is a filled rectangle per stretch of one
+        // color; a strip of many (shading that changes at almost every pixel) is one line of
+        // pixels, stretched down and kept lossless, which the printer's file holds in far
+        // less room and time than thousands of rectangles.
+        constexpr int kManyRuns = 64;
+        int runs = 1;
+        for (int i = 1; i < count && runs <= kManyRuns; ++i)
+            if ((colors[i] & 0xFFFFFFu) != (colors[i - 1] & 0xFFFFFFu)) ++runs;
+        if (runs > kManyRuns) {
+            QImage line(count, 1, QImage::Format_RGB32);
+            auto* px = reinterpret_cast<QRgb*>(line.scanLine(0));
+            for (int i = 0; i < count; ++i) px[i] = 0xFF000000u | (colors[i] & 0xFFFFFFu);
+            d.painter->save();
+            d.painter->setRenderHint(QPainter::LosslessImageRendering, true);
+            d.painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            d.painter->drawImage(QRect(x, top, count, height), line);
+            d.painter->restore();
+            return;
+        }
         int from = 0;
         for (int i = 1; i <= count; ++i) {
             if (i < count && (colors[i] & 0xFFFFFFu) == (colors[from] & 0xFFFFFFu)) continue;

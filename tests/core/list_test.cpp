@@ -136,6 +136,29 @@ TEST_F(ListTest, FullBoundedListDropsItsLastValueOrTheNewOne) {
     LIST_DISPOSE(list);
 }
 
+TEST_F(ListTest, AppendingLastSkipsTheCompareProcedureAndKeepsTheBound) {
+    g_on_compare = [] { ADD_FAILURE() << "appending must not call the compare procedure"; };
+    ListHandle unbounded = LIST_NEW(0, ascending, record_dispose);
+    EXPECT_EQ(list_append_last(unbounded, 5), 1);
+    EXPECT_EQ(list_append_last(unbounded, 9), 2);
+    EXPECT_EQ(contents(unbounded), (Values{5, 9}));
+
+    ListHandle bounded = LIST_NEW(2, ascending, record_dispose);
+    EXPECT_EQ(list_append_last(bounded, 1), 1);
+    EXPECT_EQ(list_append_last(bounded, 2), 2);
+    EXPECT_EQ(list_append_last(bounded, 3), 3) << "a full bounded list turns the value away";
+    EXPECT_EQ(contents(bounded), (Values{1, 2}));
+    EXPECT_EQ(g_disposed, (Values{3}));
+    g_on_compare = nullptr;
+
+    LIST_FREEZE(unbounded);
+    EXPECT_EQ(list_append_last(unbounded, 11), 0);
+    EXPECT_EQ(LIST_ERROR(), LIST_ERR_FROZEN);
+    LIST_THAW(unbounded);
+    LIST_DISPOSE(unbounded);
+    LIST_DISPOSE(bounded);
+}
+
 TEST_F(ListTest, BoundedListWithoutCompareKeepsTheNewestValues) {
     ListHandle list = make({1, 2, 3}, 2);
     EXPECT_EQ(contents(list), (Values{3, 2}));

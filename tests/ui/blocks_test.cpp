@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/qt/menu.h"
 #include "platform/services/profile.h"
 #include "resources/ids.h"
+#include "tests/ui/dialog_driver.h"
 #include "tests/ui/gui_fixture.h"
 #include "ui/bedit.h"
 #include "ui/bseq.h"
@@ -34,22 +36,6 @@ namespace {
 
 using namespace platform;
 
-// ---- a driver for modal dialogs ---------------------------------------------------------------
-// A posted message to a hidden window runs the script inside the dialog's own loop.
-
-std::function<void()> g_script;
-constexpr unsigned kRunScript = WM_USER + 77;
-
-long driver_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
-    if (msg == kRunScript && g_script) {
-        auto script = std::move(g_script);
-        g_script = nullptr;
-        script();
-        return 0;
-    }
-    return def_window_proc(w, msg, wparam, lparam);
-}
-
 void press(Window dlg, int id) {
     send_message(dlg, WM_COMMAND, command_wparam(id, BN_CLICKED),
                  window_lparam(get_dlg_item(dlg, id)));
@@ -61,25 +47,15 @@ class BlocksTest : public GuiTest {
         GuiTest::SetUp();
         write_profile("[KUDRA]\nMAXIMIZE=0\n");
         ASSERT_EQ(start(example_path()), 1);
-        WindowClass cls;
-        cls.name = "blocks_test_driver";
-        cls.proc = driver_proc;
-        register_class(cls);
-        driver = create_window("blocks_test_driver", "", WS_OVERLAPPED, 0, 0, 10, 10, Window::none,
-                               0, Menu::none);
+        driver = std::make_unique<DialogDriver>();
         alerts().clear();
     }
     void TearDown() override {
-        g_script = nullptr;
-        if (is_window(driver)) destroy_window(driver);
+        driver.reset();
         GuiTest::TearDown();
-        unregister_class("blocks_test_driver");
     }
     // Runs the script once the next modal dialog runs its loop.
-    void when_dialog(std::function<void()> script) {
-        g_script = std::move(script);
-        post_message(driver, kRunScript);
-    }
+    void when_dialog(std::function<void()> script) { driver->in_next_dialog(std::move(script)); }
     // A block of the rows, each from its start, of the length, named.
     static ObjId block(std::initializer_list<int> rows, std::initializer_list<int> starts,
                        int length, const char* name = nullptr, double srch_n = 0.0) {
@@ -113,7 +89,7 @@ class BlocksTest : public GuiTest {
         BLK_GETNAME(b, name, 255);
         return std::string(reinterpret_cast<const char*>(&r), sizeof r) + "|" + name;
     }
-    Window driver = Window::none;
+    std::unique_ptr<DialogDriver> driver;
 };
 
 // ---- the line format -------------------------------------------------------------------------

@@ -5,10 +5,7 @@
 // block as kudra-cli reads it.  On other platforms (offscreen) the test is skipped.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +17,7 @@
 #include "model/aln.h"
 #include "platform/qt/dialog.h"
 #include "resources/ids.h"
+#include "tests/ui/dialog_driver.h"
 #include "tests/ui/views_fixture.h"
 #include "tests/ui/xinput.h"
 #include "ui/bedit.h"
@@ -30,47 +28,11 @@ namespace {
 
 using namespace platform;
 
-std::function<void()> g_in_dialog;
-constexpr unsigned kRunScript = WM_USER + 78;
-
-long driver_proc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
-    if (msg == kRunScript && g_in_dialog) {
-        auto script = std::move(g_in_dialog);
-        g_in_dialog = nullptr;
-        script();
-        return 0;
-    }
-    return def_window_proc(w, msg, wparam, lparam);
-}
-
-class XBlocksTest : public ViewsTest {
-  protected:
-    void TearDown() override {
-        g_in_dialog = nullptr;
-        if (is_window(driver)) destroy_window(driver);
-        ViewsTest::TearDown();
-        unregister_class("xblocks_test_driver");
-    }
-    // The script runs inside the next modal dialog's loop.
-    void in_next_dialog(std::function<void()> script) {
-        if (!is_window(driver)) {
-            WindowClass cls;
-            cls.name = "xblocks_test_driver";
-            cls.proc = driver_proc;
-            register_class(cls);
-            driver = create_window("xblocks_test_driver", "", WS_OVERLAPPED, 0, 0, 10, 10,
-                                   Window::none, 0, Menu::none);
-        }
-        g_in_dialog = std::move(script);
-        post_message(driver, kRunScript);
-    }
-    Window driver = Window::none;
-};
+class XBlocksTest : public ViewsTest {};
 
 TEST_F(XBlocksTest, DefineBlockWithTheRealPointerAndKeyboardAndTheSavedWorkspaceHoldsIt) {
-    if (QGuiApplication::platformName() != "xcb" ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "needs an X display and xdotool";
+    if (!x_input_available()) GTEST_SKIP() << "needs an X display and xdotool";
+    DialogDriver driver;
     open(">one\nACDEFGHIKLMNPQ\n>two\nMNPQACDEFGHIKW\n>three\nWYVTSACDEF\n");
     const SwinState& s = swin_state();
     // A rubber rectangle from column 2 of row 1 to column 9 of row 2.
@@ -88,7 +50,7 @@ TEST_F(XBlocksTest, DefineBlockWithTheRealPointerAndKeyboardAndTheSavedWorkspace
 
     // In the editor: the name typed, OK clicked.
     bool typed = false, clicked = false;
-    in_next_dialog([&] {
+    driver.in_next_dialog([&] {
         Window dlg = bedit_dialog();
         ASSERT_TRUE(is_window(dlg));
         for (int i = 0; i < 20; ++i) deliver_input();

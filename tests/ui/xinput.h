@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -11,6 +12,12 @@
 #include "platform/qt/window.h"
 
 namespace kudra::test {
+
+// Whether real input can be made: an X display (the Xvfb run) and xdotool.
+inline bool x_input_available() {
+    return QGuiApplication::platformName() == "xcb" &&
+           !QStandardPaths::findExecutable("xdotool").isEmpty();
+}
 
 // Delivers what the display system and the queue hold, as the message loop does.
 inline void deliver_input() {

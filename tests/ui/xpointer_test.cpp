@@ -5,10 +5,7 @@
 // the link as kudra-cli reads it.  On other platforms (offscreen) the test is skipped.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -29,9 +26,7 @@ using namespace platform;
 class XPointerTest : public ViewsTest {};
 
 TEST_F(XPointerTest, CtrlDragWithTheRealPointerLinksTwoResiduesAndTheSavedWorkspaceHoldsIt) {
-    if (QGuiApplication::platformName() != "xcb" ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "needs an X display and xdotool";
+    if (!x_input_available()) GTEST_SKIP() << "needs an X display and xdotool";
     open(">one\nACDEFGHIK\n>two\nMNPQACDEF\n>three\nWYVTS\n");
     const SwinState& s = swin_state();
     // From 'D' of row 1 (column 2) to 'D' of row 2 (column 6), in screen coordinates.
