@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -608,11 +609,15 @@ TEST_F(PrintTest, SetupChoosesThePdfFileAndThePage) {
         // Each dialog is answered once, from within its own loop.
         if (auto* files = qobject_cast<QFileDialog*>(modal); files && files->isVisible()) {
             if (!seen.empty() && seen.back() == "file") return;
-            // The dialog puts its own first choice in once it has read the directory: type
-            // the file until it is the one selected, then accept.
+            // The dialog puts its own first choice into its file name field once it has read
+            // the directory, and selectFile() can lose against that: type the file into the
+            // field, as a user does, until the dialog reads it back steadily, then accept.
             const QString want = QString::fromStdString(chosen);
             if (files->selectedFiles().value(0) != want) {
-                files->selectFile(want);
+                if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(want);
+                else
+                    files->selectFile(want);
                 steady = 0;
                 return;
             }

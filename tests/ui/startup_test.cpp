@@ -162,8 +162,14 @@ TEST_F(StartupTest, ExitAnsweringNoInTheBoxOnTheScreen) {
     });
     answer.start(10);
     QTimer::singleShot(0, [] { choose_menu_item(HAPPWND, IDM_EXIT); });
-    // Should the question never come, the run still ends (and the test fails).
-    QTimer::singleShot(20000, [] { post_quit_message(99); });
+    // Should the question never come, the run still ends (and the test fails).  The timer
+    // belongs to the test: a timer without an owner would outlive it and post its quit into
+    // whatever test runs 20 s later, where a search's progress window takes it as the
+    // application ending and cancels.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { post_quit_message(99); });
+    watchdog.start(20000);
     int code = WINMAIN(1, 0, example_path().c_str(), SW_SHOWNORMAL);
     set_alert_sink(&alerts());
     EXPECT_EQ(code, 0);
