@@ -100,15 +100,16 @@ void start_workbench() {
 }
 
 void sort_by(int key, int direction) {
-    platform::send_message(HBLKWND, platform::WM_COMMAND, platform::command_wparam(IDM_SORT_NAME + key, 0));
+    platform::send_message(HBLKWND, platform::WM_COMMAND,
+                           platform::command_wparam(IDM_SORT_NAME + key, 0));
     platform::send_message(HBLKWND, platform::WM_COMMAND,
                            platform::command_wparam(IDM_SORT_ASCENDING + direction, 0));
 }
 
 void BM_SortBlocks(benchmark::State& state) {
     start_workbench();
-    const BlockSortSettings s = bwin_clamp_settings(static_cast<int>(state.range(0)),
-                                                    static_cast<int>(state.range(1)));
+    const BlockSortSettings s =
+        bwin_clamp_settings(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) benchmark::DoNotOptimize(bwin_sorted_blocks(s));
     state.counters["blocks"] = BWIN_BLOCKCOUNT();
 }

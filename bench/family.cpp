@@ -36,7 +36,7 @@ using Lineage = std::vector<Residue>;
 
 // The order of the residue identities, as a linked list.
 class ColumnOrder {
-public:
+  public:
     // A new identity placed right after `after` (-1: before every other).
     int add_after(int after) {
         const int id = static_cast<int>(next_.size());
@@ -57,7 +57,7 @@ public:
         return order;
     }
 
-private:
+  private:
     std::vector<int> next_;
     int head_ = -1;
 };
@@ -98,10 +98,12 @@ Lineage evolve(const Lineage& parent, double edge, const SubstitutionModel& mode
     if (edge <= 0.0) return s;
     std::poisson_distribution<int> hits(edge);
     for (Residue& r : s)
-        for (int k = hits(rng); k > 0; --k) r.letter = replace[static_cast<std::size_t>(r.letter)](rng);
+        for (int k = hits(rng); k > 0; --k)
+            r.letter = replace[static_cast<std::size_t>(r.letter)](rng);
 
     if (options.indel_rate <= 0.0) return s;
-    std::poisson_distribution<int> events(options.indel_rate * edge * static_cast<double>(s.size()));
+    std::poisson_distribution<int> events(options.indel_rate * edge *
+                                          static_cast<double>(s.size()));
     std::uniform_int_distribution<int> run(1, options.max_indel);
     std::bernoulli_distribution insertion(0.5);
     for (int e = events(rng); e > 0; --e) {
@@ -163,11 +165,13 @@ std::vector<Lineage> evolve_tree(const Lineage& root, const SubstitutionModel& m
 
 }  // namespace
 
-SubstitutionModel make_model(const std::string& letters, const std::vector<std::vector<int>>& scores,
+SubstitutionModel make_model(const std::string& letters,
+                             const std::vector<std::vector<int>>& scores,
                              const std::vector<double>& background) {
     const std::size_t n = letters.size();
     if (background.size() != n || scores.size() < n)
-        throw std::invalid_argument("one background frequency and one score row per letter are needed");
+        throw std::invalid_argument(
+            "one background frequency and one score row per letter are needed");
     SubstitutionModel model;
     std::vector<std::size_t> kept;
     double total = 0.0;
@@ -205,8 +209,12 @@ SubstitutionModel make_model(const std::string& letters, const std::vector<std::
             dist.prob[static_cast<std::size_t>(model.scores[i][j] - lo)] +=
                 model.background[i] * model.background[j];
     double mean = 0.0;
-    for (std::size_t i = 0; i < dist.prob.size(); ++i) mean += dist.prob[i] * static_cast<double>(lo + static_cast<int>(i));
-    if (!(mean < 0.0) || hi <= 0) throw std::invalid_argument("the matrix has no lambda: its expected score must be negative and some score positive");
+    for (std::size_t i = 0; i < dist.prob.size(); ++i)
+        mean += dist.prob[i] * static_cast<double>(lo + static_cast<int>(i));
+    if (!(mean < 0.0) || hi <= 0)
+        throw std::invalid_argument(
+            "the matrix has no lambda: its expected score must be negative and some score "
+            "positive");
     try {
         model.lambda = stats::solve_lambda(dist);
     } catch (const stats::StatsError& e) {
@@ -249,9 +257,11 @@ std::vector<std::string> Family::aligned_rows(char gap) const {
 Family make_family(const SubstitutionModel& model, const FamilyOptions& options) {
     if (options.members < 1 || options.members > limits::kMaxRows)
         throw std::invalid_argument("a family has 1 to 30 members");
-    if (options.length < 1) throw std::invalid_argument("a family's sequences have at least one residue");
+    if (options.length < 1)
+        throw std::invalid_argument("a family's sequences have at least one residue");
     if (!(options.branch >= 0.0) || !(options.indel_rate >= 0.0) || options.max_indel < 1)
-        throw std::invalid_argument("branch and indel rate must not be negative, max_indel at least 1");
+        throw std::invalid_argument(
+            "branch and indel rate must not be negative, max_indel at least 1");
     Rng rng(options.seed);
     ColumnOrder order;
     std::vector<Lineage> members;
@@ -265,7 +275,8 @@ Family make_family(const SubstitutionModel& model, const FamilyOptions& options)
 
     Family family;
     const int ids = order.size();
-    std::vector<std::vector<int>> position(members.size(), std::vector<int>(static_cast<std::size_t>(ids), -1));
+    std::vector<std::vector<int>> position(members.size(),
+                                           std::vector<int>(static_cast<std::size_t>(ids), -1));
     for (std::size_t m = 0; m < members.size(); ++m) {
         std::string text;
         for (std::size_t p = 0; p < members[m].size(); ++p) {
@@ -277,7 +288,8 @@ Family make_family(const SubstitutionModel& model, const FamilyOptions& options)
     family.alignment.assign(members.size(), {});
     for (int id : order.in_order()) {
         bool held = false;
-        for (std::size_t m = 0; m < members.size(); ++m) held = held || position[m][static_cast<std::size_t>(id)] >= 0;
+        for (std::size_t m = 0; m < members.size(); ++m)
+            held = held || position[m][static_cast<std::size_t>(id)] >= 0;
         if (!held) continue;
         for (std::size_t m = 0; m < members.size(); ++m)
             family.alignment[m].push_back(position[m][static_cast<std::size_t>(id)]);
@@ -288,7 +300,8 @@ Family make_family(const SubstitutionModel& model, const FamilyOptions& options)
 std::string random_sequence(const SubstitutionModel& model, int length, std::uint64_t seed) {
     Rng rng(seed);
     std::string s;
-    for (int i = 0; i < length; ++i) s += model.letters[static_cast<std::size_t>(draw_background(model, rng))];
+    for (int i = 0; i < length; ++i)
+        s += model.letters[static_cast<std::size_t>(draw_background(model, rng))];
     return s;
 }
 

@@ -42,7 +42,8 @@ struct SubstitutionModel {
 // 0 are left out, the others scaled to sum 1).  Throws std::invalid_argument when the sizes
 // do not agree, no letter has a frequency, the expected score is not negative or no score
 // is positive (then there is no lambda).
-SubstitutionModel make_model(const std::string& letters, const std::vector<std::vector<int>>& scores,
+SubstitutionModel make_model(const std::string& letters,
+                             const std::vector<std::vector<int>>& scores,
                              const std::vector<double>& background);
 
 // The model of the current score matrix (CSYMBOL, NSCRMATRIX): amino acids at the

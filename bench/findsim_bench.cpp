@@ -27,8 +27,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -213,7 +213,7 @@ void run_search(benchmark::State& state, int n, int L, bool related, bool m_all)
 // may have to wait), and, when told to, a cancel at the first look `after` into phase
 // `phase` (1 to 3), noting when it was given.
 class WatchingDisplay final : public ProgressDisplay {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     WatchingDisplay(int phase, Clock::duration after) : phase_(phase), after_(after) {}
     TimeBarWindow create(std::uintptr_t, const char*) override { return 9; }
@@ -234,10 +234,12 @@ public:
     }
     // At the search's end.
     void finish() { look(); }
-    double longest_gap_ms() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+    double longest_gap_ms() const {
+        return std::chrono::duration<double, std::milli>(longest_).count();
+    }
     Clock::time_point cancelled_at() const { return cancelled_at_; }
 
-private:
+  private:
     void look() {
         const auto now = Clock::now();
         if (last_ != Clock::time_point{}) longest_ = std::max(longest_, now - last_);
@@ -262,8 +264,8 @@ void run_hard(benchmark::State& state, const std::string& name, int m) {
     int blocks = 0;
     SearchReport report;
     const int result = time_searches(state, list, &blocks, [&] {
-        return SEARCHMSPJOIN(list, n, h.ids.data(), h.starts.data(), h.ends.data(),
-                             m > 0 ? m : n, T, &report);
+        return SEARCHMSPJOIN(list, n, h.ids.data(), h.starts.data(), h.ends.data(), m > 0 ? m : n,
+                             T, &report);
     });
     // Outside the timing: the longest wait a cancel could have (the longest gap between
     // two looks at the interface), and, for each phase, the time from a cancel given 20 ms
@@ -491,14 +493,16 @@ void register_hard() {
     const struct {
         const char* name;
         int m;
-    } rows[] = {{"repeat", 0},     {"repeat", 2},      {"dna80", 2},          {"dna80", 30},
-                {"dna1000", 2},    {"dna1000", 30},    {"lowcomplex", 0},     {"lowcomplex", 2},
-                {"random5000", 0}, {"example-t1", 0},  {"example-unit", 0}};
+    } rows[] = {{"repeat", 0},     {"repeat", 2},     {"dna80", 2},       {"dna80", 30},
+                {"dna1000", 2},    {"dna1000", 30},   {"lowcomplex", 0},  {"lowcomplex", 2},
+                {"random5000", 0}, {"example-t1", 0}, {"example-unit", 0}};
     for (const auto& r : rows) {
-        const std::string name = std::string("Hard/") + r.name + (r.m > 0 ? "/M:" + std::to_string(r.m) : "/M:n");
+        const std::string name =
+            std::string("Hard/") + r.name + (r.m > 0 ? "/M:" + std::to_string(r.m) : "/M:n");
         const std::string input = r.name;
         const int m = r.m;
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { run_hard(s, input, m); })
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [=](benchmark::State& s) { run_hard(s, input, m); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

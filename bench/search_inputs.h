@@ -45,7 +45,7 @@ struct Inputs {
     bool related = false;
     family::Family family;
     std::vector<ObjId> ids;
-    std::vector<int> starts, ends;            // whole sequences
+    std::vector<int> starts, ends;              // whole sequences
     std::vector<const std::uint8_t*> residues;  // each sequence's first residue (kept locked)
     double identity = 0.0;  // mean pairwise identity over the true alignment's shared columns
 };
@@ -78,7 +78,8 @@ inline double mean_identity(const family::Family& f) {
                 const int q = f.alignment[b][static_cast<std::size_t>(c)];
                 if (p < 0 || q < 0) continue;
                 ++shared;
-                same += f.sequences[a][static_cast<std::size_t>(p)] == f.sequences[b][static_cast<std::size_t>(q)];
+                same += f.sequences[a][static_cast<std::size_t>(p)] ==
+                        f.sequences[b][static_cast<std::size_t>(q)];
             }
             if (shared > 0) {
                 sum += static_cast<double>(same) / shared;
@@ -105,7 +106,8 @@ inline const Inputs& inputs(int n, int L, bool related) {
     options.related = related;
     options.branch = kBranch;
     options.indel_rate = kIndelRate;
-    options.seed = static_cast<std::uint64_t>(n) * 7919u + static_cast<std::uint64_t>(L) * 31u + (related ? 1u : 0u);
+    options.seed = static_cast<std::uint64_t>(n) * 7919u + static_cast<std::uint64_t>(L) * 31u +
+                   (related ? 1u : 0u);
     in.family = family::make_family(model, options);
     in.identity = related ? mean_identity(in.family) : 0.0;
     in.ids = family::make_sequences(in.family.sequences);
@@ -166,7 +168,8 @@ inline void use_matrix(Matrix m) {
                 const bool negative = i > 0 && text[i - 1] == '-';
                 std::size_t j = i;
                 int value = 0;
-                while (j < text.size() && text[j] >= '0' && text[j] <= '9') value = value * 10 + (text[j++] - '0');
+                while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+                    value = value * 10 + (text[j++] - '0');
                 if (negative) out.pop_back();
                 out += value == 0 ? "0" : negative ? "-1" : "1";
                 i = j - 1;
@@ -200,7 +203,8 @@ struct HardInputs {
 // The residues of the example family, from its FASTA file.
 inline std::vector<std::string> example_family() {
     std::vector<std::string> out;
-    std::FILE* f = std::fopen((std::string(KUDRA_BENCH_DATA) + "/../examples/family.pep").c_str(), "rb");
+    std::FILE* f =
+        std::fopen((std::string(KUDRA_BENCH_DATA) + "/../examples/family.pep").c_str(), "rb");
     if (!f) {
         std::fprintf(stderr, "cannot read examples/family.pep\n");
         std::exit(1);
@@ -212,7 +216,8 @@ inline std::vector<std::string> example_family() {
             line.push_back(static_cast<char>(c));
             continue;
         }
-        if (!line.empty() && line[0] == '>') out.emplace_back();
+        if (!line.empty() && line[0] == '>')
+            out.emplace_back();
         else if (!out.empty())
             for (char r : line)
                 if (r > ' ') out.back().push_back(r);
@@ -250,7 +255,8 @@ inline const HardInputs& hard_inputs(const std::string& name) {
         h.matrix = Matrix::dna;
         h.T = 10;
         use_matrix(h.matrix);
-        for (int i = 0; i < 30; ++i) texts.push_back(random_text("ACGT", name == "dna80" ? 80 : 1000));
+        for (int i = 0; i < 30; ++i)
+            texts.push_back(random_text("ACGT", name == "dna80" ? 80 : 1000));
     } else if (name == "example-t1" || name == "example-unit") {
         h.matrix = name == "example-unit" ? Matrix::unit : Matrix::pam120;
         h.T = name == "example-t1" ? 1 : 0;
@@ -266,7 +272,8 @@ inline const HardInputs& hard_inputs(const std::string& name) {
         } else if (name == "lowcomplex") {
             for (int i = 0; i < 30; ++i) texts.push_back(random_text("AGSP", 300));
         } else if (name == "random5000") {
-            for (int i = 0; i < 30; ++i) texts.push_back(family::random_sequence(model, 5000, 9000 + i));
+            for (int i = 0; i < 30; ++i)
+                texts.push_back(family::random_sequence(model, 5000, 9000 + i));
         } else {
             std::fprintf(stderr, "no hard input %s\n", name.c_str());
             std::exit(1);

@@ -28,7 +28,8 @@ struct Surface {
     int cell = 0, pitch = 0;
     Surface() {
         ensure_display();
-        register_class({"textbench", 0, bench_proc, "", Cursor::arrow, ClassBackground::color(0xFFFFFF)});
+        register_class(
+            {"textbench", 0, bench_proc, "", Cursor::arrow, ClassBackground::color(0xFFFFFF)});
         window = create_window("textbench", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1920, 1080,
                                Window::none, 0, Menu::none);
         LogFont spec;
@@ -65,8 +66,8 @@ void repaint(benchmark::State& state, int run_length) {
                 bool dark = (c / run_length + r) % 2 != 0;
                 dc.set_text_color(dark ? rgb(255, 255, 255) : rgb(0, 0, 0));
                 dc.set_bk_color(dark ? rgb(64, 64, 64) : rgb(255, 255, 255));
-                dc.text_out(c * s.cell, r * s.pitch, std::string_view(row).substr(
-                                                         static_cast<std::size_t>(c),
+                dc.text_out(c * s.cell, r * s.pitch,
+                            std::string_view(row).substr(static_cast<std::size_t>(c),
                                                          static_cast<std::size_t>(run_length)));
             }
         }
@@ -74,9 +75,15 @@ void repaint(benchmark::State& state, int run_length) {
     state.counters["runs"] = kRows * ((kCells + run_length - 1) / run_length);
 }
 
-void BM_TextRunsOneCell(benchmark::State& state) { repaint(state, 1); }
-void BM_TextRunsWholeRow(benchmark::State& state) { repaint(state, kCells); }
-void BM_TextRunsEightCells(benchmark::State& state) { repaint(state, 8); }
+void BM_TextRunsOneCell(benchmark::State& state) {
+    repaint(state, 1);
+}
+void BM_TextRunsWholeRow(benchmark::State& state) {
+    repaint(state, kCells);
+}
+void BM_TextRunsEightCells(benchmark::State& state) {
+    repaint(state, 8);
+}
 
 BENCHMARK(BM_TextRunsOneCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRunsEightCells)->Unit(benchmark::kMillisecond);

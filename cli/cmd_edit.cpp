@@ -73,7 +73,9 @@ std::string base_name(const std::string& path) {
 }
 
 // The status text of a command, without the status line's leading blank.
-void say_done(const char* text) { std::cout << text << '\n'; }
+void say_done(const char* text) {
+    std::cout << text << '\n';
+}
 
 // Makes the selection the options give; kExitDone or the exit status of the failure.
 int make_selection(const EditArgs& args) {
@@ -124,9 +126,12 @@ int run_edit(Edit edit, const EditArgs& args) {
 
 const char* done_text(Edit edit) {
     switch (edit) {
-        case Edit::link: return "Selection Linked";
-        case Edit::unlink: return "Selection Unlinked";
-        case Edit::compress: return "Alignment Compressed";
+        case Edit::link:
+            return "Selection Linked";
+        case Edit::unlink:
+            return "Selection Unlinked";
+        case Edit::compress:
+            return "Alignment Compressed";
     }
     return "";
 }
@@ -146,8 +151,9 @@ CommandRun define_edit(CLI::App& sub, Edit edit) {
                               return parse_range(text, r) ? std::string()
                                                           : "expected ROW:START-END, got " + text;
                           });
-        auto* block = sub.add_option("--block", args->block, "Make the block's ranges the selection")
-                          ->type_name("ID");
+        auto* block =
+            sub.add_option("--block", args->block, "Make the block's ranges the selection")
+                ->type_name("ID");
         range->excludes(block);
     }
     sub.add_flag("--json", args->json, "Write the resulting grid and blocks as JSON");
@@ -185,9 +191,15 @@ struct ConvertArgs {
 
 }  // namespace
 
-CommandRun define_link(CLI::App& sub) { return define_edit(sub, Edit::link); }
-CommandRun define_unlink(CLI::App& sub) { return define_edit(sub, Edit::unlink); }
-CommandRun define_compress(CLI::App& sub) { return define_edit(sub, Edit::compress); }
+CommandRun define_link(CLI::App& sub) {
+    return define_edit(sub, Edit::link);
+}
+CommandRun define_unlink(CLI::App& sub) {
+    return define_edit(sub, Edit::unlink);
+}
+CommandRun define_compress(CLI::App& sub) {
+    return define_edit(sub, Edit::compress);
+}
 
 CommandRun define_export(CLI::App& sub) {
     auto args = std::make_shared<ExportArgs>();

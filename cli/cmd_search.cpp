@@ -45,11 +45,13 @@ namespace {
 // Ctrl-C during a search: the handler only notes it; the progress display's pump turns it
 // into the Cancel button's click on the application thread.
 volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void on_interrupt(int) { g_interrupted = 1; }
+extern "C" void on_interrupt(int) {
+    g_interrupted = 1;
+}
 
 // Catches Ctrl-C for one scope and puts the previous handling back after.
 class InterruptScope {
-public:
+  public:
     InterruptScope() {
         g_interrupted = 0;
         struct sigaction action {};
@@ -61,7 +63,7 @@ public:
     InterruptScope(const InterruptScope&) = delete;
     InterruptScope& operator=(const InterruptScope&) = delete;
 
-private:
+  private:
     struct sigaction previous_ {};
 };
 
@@ -70,7 +72,7 @@ private:
 // the message or the filled width changes.  Without a terminal it draws nothing but still
 // turns Ctrl-C into a cancel.
 class TerminalProgress final : public ProgressDisplay {
-public:
+  public:
     explicit TerminalProgress(bool draw) : draw_(draw) {}
 
     TimeBarWindow create(std::uintptr_t, const char*) override {
@@ -93,7 +95,7 @@ public:
         if (g_interrupted) tbar_cancel();
     }
 
-private:
+  private:
     void redraw() {
         if (!draw_) return;
         const int full = std::max(tbar_geometry().bar_width, 1);
@@ -180,7 +182,8 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
             int row = 0, start = 0, end = 0;
             if (!parse_range(text, &row, &start, &end))
                 return usage("--range is ROW:START-END, not " + text);
-            if (ALN_SEQID(row) == 0) return usage("row " + std::to_string(row) + " holds no sequence");
+            if (ALN_SEQID(row) == 0)
+                return usage("row " + std::to_string(row) + " holds no sequence");
             ALN_SETRANGE(row, start, end);
         }
     }
@@ -217,9 +220,12 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
     int count = 0;
     const int raw = result;
     result = results_finish(result, &count);
-    if (raw == SEARCH_CANCELED) say_error(" Search canceled");
-    else if (raw < 0) say_error(" Search aborted");
-    else if (result == SEARCH_NOTHING) say_error("No blocks found");
+    if (raw == SEARCH_CANCELED)
+        say_error(" Search canceled");
+    else if (raw < 0)
+        say_error(" Search aborted");
+    else if (result == SEARCH_NOTHING)
+        say_error("No blocks found");
     if (raw >= 0)
         for (const std::string& line : search_report_lines(report, rows.rows)) say_error(line);
 
@@ -236,7 +242,8 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
                                 {"start", rows.starts[i]},
                                 {"end", rows.ends[i]}});
         nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
-        for (int i = 1; i <= count; ++i) blocks.push_back(block_json(result_block(results_entry(i))));
+        for (int i = 1; i <= count; ++i)
+            blocks.push_back(block_json(result_block(results_entry(i))));
         nlohmann::ordered_json j = {{"result", result},
                                     {"complete", report.complete()},
                                     {"srch_N", searched_space(rows, pattern)},

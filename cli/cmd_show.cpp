@@ -37,7 +37,11 @@ CommandRun define_show(CLI::App& sub, bool dump) {
 
 }  // namespace
 
-CommandRun define_info(CLI::App& sub) { return define_show(sub, false); }
-CommandRun define_dump(CLI::App& sub) { return define_show(sub, true); }
+CommandRun define_info(CLI::App& sub) {
+    return define_show(sub, false);
+}
+CommandRun define_dump(CLI::App& sub) {
+    return define_show(sub, true);
+}
 
 }  // namespace kudra::cli

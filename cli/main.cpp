@@ -54,8 +54,9 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", std::string("kudra-cli ") + KUDRA_VERSION,
                          "Print the version and exit");
     app.fallthrough();  // global options may also follow the command
-    app.footer("Exit status: 0 done, 1 the operation was refused or failed, 2 usage,\n"
-               "3 the input could not be read.");
+    app.footer(
+        "Exit status: 0 done, 1 the operation was refused or failed, 2 usage,\n"
+        "3 the input could not be read.");
 
     GlobalOptions global;
     app.add_option("--scores", global.scores_file, "Score file to use")->type_name("FILE");
@@ -95,4 +96,6 @@ int run(int argc, char** argv) {
 
 }  // namespace kudra::cli
 
-int main(int argc, char** argv) { return kudra::cli::run(argc, argv); }
+int main(int argc, char** argv) {
+    return kudra::cli::run(argc, argv);
+}

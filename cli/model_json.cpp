@@ -23,7 +23,9 @@ namespace {
 
 constexpr char kGap = '-';
 
-int sequence_count() { return seq_class() ? OBJ_COUNT(seq_class()) : 0; }
+int sequence_count() {
+    return seq_class() ? OBJ_COUNT(seq_class()) : 0;
+}
 
 // The rows in use, in row-number order.
 std::vector<int> used_rows() {
@@ -113,12 +115,9 @@ std::string row_cells(int row) {
 }
 
 nlohmann::ordered_json info_json(FileKind kind) {
-    nlohmann::ordered_json j = {{"kind", file_kind_name(kind)},
-                                {"sequences", sequence_count()},
-                                {"rows", ALN_SEQUENCES()},
-                                {"columns", ALN_COLUMNS()},
-                                {"blocks", BLK_FILLLIST(0)},
-                                {"score_title", SZSCORE}};
+    nlohmann::ordered_json j = {{"kind", file_kind_name(kind)}, {"sequences", sequence_count()},
+                                {"rows", ALN_SEQUENCES()},      {"columns", ALN_COLUMNS()},
+                                {"blocks", BLK_FILLLIST(0)},    {"score_title", SZSCORE}};
     if (kind == FileKind::color) {
         const ColorMapCounts n = clr_counts(clr_map());
         j["colors"] = n.colors;
@@ -181,10 +180,9 @@ std::string dump_text() {
         const nlohmann::ordered_json j = block_json(b);
         char line[160];
         std::snprintf(line, sizeof line, "%5d  m %2d/%-2d  len %4d  SP %6d  MP %6.1f  p %.1e  %s\n",
-                      int(b), j["m_included"].get<int>(), j["m"].get<int>(),
-                      j["length"].get<int>(), j["curr_score"].get<int>(),
-                      j["mp_score"].get<double>(), j["p_value"].get<double>(),
-                      j["verdict"].get<std::string>().c_str());
+                      int(b), j["m_included"].get<int>(), j["m"].get<int>(), j["length"].get<int>(),
+                      j["curr_score"].get<int>(), j["mp_score"].get<double>(),
+                      j["p_value"].get<double>(), j["verdict"].get<std::string>().c_str());
         out += line;
     }
     return out;

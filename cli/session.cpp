@@ -24,8 +24,10 @@ Session::Session() {
     // Nothing here paints: the color map holds only what a color file read gives, so that
     // info counts that file's colors, attributes and thresholds.
     clr_install_map(ColorMap{});
-    if (ready_) ALN_RESET();
-    else say_error("Unable to initialize application");
+    if (ready_)
+        ALN_RESET();
+    else
+        say_error("Unable to initialize application");
 }
 
 Session::~Session() {
@@ -61,7 +63,8 @@ int Session::read_input(const std::string& path) {
     NERRNO = 0;
     // A reading error of the notation has shown its own "...\nLine %d" text; the file
     // commands then add nothing of their own, but a script wants to know which file failed.
-    bool file_text = err == STR_NO_MEMORY || (err >= STR_NO_MEMORY_LOAD && err <= STR_UNKNOWN_FORMAT);
+    bool file_text =
+        err == STR_NO_MEMORY || (err >= STR_NO_MEMORY_LOAD && err <= STR_UNKNOWN_FORMAT);
     say_error(string_message(file_text ? err : STR_READ_ERROR, path));
     return kExitUnreadable;
 }

@@ -24,7 +24,7 @@ struct GlobalOptions {
 
 // Sets the modules up on construction and shuts them down on destruction.
 class Session {
-public:
+  public:
     Session();
     ~Session();
     Session(const Session&) = delete;
@@ -41,7 +41,7 @@ public:
     // that ran out of memory or object ids is kExitFailed.
     int read_input(const std::string& path);
 
-private:
+  private:
     bool ready_ = false;
 };
 

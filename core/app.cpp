@@ -44,13 +44,19 @@ void reap_children() {
 // The launcher's error code for a failed start, as small numbers (all at most 32).
 int launch_error_code(int err) {
     switch (err) {
-        case ENOMEM: return 0;
-        case ENOENT: return 2;
-        case ENOTDIR: return 3;
+        case ENOMEM:
+            return 0;
+        case ENOENT:
+            return 2;
+        case ENOTDIR:
+            return 3;
         case EACCES:
-        case EPERM: return 5;
-        case ENOEXEC: return 11;
-        default: return 31;
+        case EPERM:
+            return 5;
+        case ENOEXEC:
+            return 11;
+        default:
+            return 31;
     }
 }
 
@@ -70,7 +76,9 @@ std::vector<std::string> split_words(const char* text) {
 
 }  // namespace
 
-int AppInitialize() { return 1; }
+int AppInitialize() {
+    return 1;
+}
 
 ExitProc AppSetExitProc(ExitProc proc) {
     ExitProc previous = exitPtr;
@@ -148,6 +156,8 @@ int SysInitialize() {
     return 1;
 }
 
-const SysMetrics& sys_metrics() { return g_metrics; }
+const SysMetrics& sys_metrics() {
+    return g_metrics;
+}
 
 }  // namespace kudra

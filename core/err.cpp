@@ -31,9 +31,12 @@ int g_handler_count = 0;
 
 unsigned flags_for(Report kind) {
     switch (kind) {
-        case Report::warning: return ALERT_BEEP | platform::BOX_ICONEXCLAMATION;  // 0x4030
-        case Report::fatal: return ALERT_BEEP | platform::BOX_ICONSTOP;           // 0x4010
-        default: return 0;
+        case Report::warning:
+            return ALERT_BEEP | platform::BOX_ICONEXCLAMATION;  // 0x4030
+        case Report::fatal:
+            return ALERT_BEEP | platform::BOX_ICONSTOP;  // 0x4010
+        default:
+            return 0;
     }
 }
 
@@ -85,7 +88,9 @@ int ERRDELHANDLER(const char* name) {
     return 0;
 }
 
-int err_handler_count() { return g_handler_count; }
+int err_handler_count() {
+    return g_handler_count;
+}
 
 int SysAlert(unsigned flags, const char* caption, const char* text) {
     if (flags & ALERT_BEEP) platform::beep();

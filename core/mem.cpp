@@ -70,7 +70,9 @@ unsigned char* raw_resize(unsigned char* p, std::size_t old_size, std::size_t n)
     return q;
 }
 
-void report(Report kind, const char* text) { ERRSTRING(kind, kMemErrorCode, text); }
+void report(Report kind, const char* text) {
+    ERRSTRING(kind, kMemErrorCode, text);
+}
 
 // ---- handle table --------------------------------------------------------------------
 
@@ -85,7 +87,9 @@ struct Block {
 // reachable through them, and a module that frees memory from a static destructor still
 // finds its table.
 Block g_block_table[kMaxHandleValue + 1];
-Block* blocks() { return g_block_table; }
+Block* blocks() {
+    return g_block_table;
+}
 int g_next_handle = 1;
 int g_handle_limit = kMaxHandleValue;
 int g_live_handles = 0;
@@ -178,7 +182,9 @@ std::vector<std::unique_ptr<SubHeapRecord>>& extra_records() {
 }  // records appended to the chain; never removed
 std::uint16_t g_next_segment = 1;
 
-unsigned char* heap_base(const SubHeapRecord& r) { return blocks()[r.block].data; }
+unsigned char* heap_base(const SubHeapRecord& r) {
+    return blocks()[r.block].data;
+}
 
 ChunkHeader* chunk_at(unsigned char* base, std::uint32_t offset) {
     return reinterpret_cast<ChunkHeader*>(base + offset);
@@ -237,7 +243,9 @@ void* heap_alloc(unsigned char* base, std::uint32_t size) {
     return nullptr;
 }
 
-ChunkHeader* header_of(void* p) { return static_cast<ChunkHeader*>(p) - 1; }
+ChunkHeader* header_of(void* p) {
+    return static_cast<ChunkHeader*>(p) - 1;
+}
 
 // The record whose sub-heap holds p, or nullptr.
 SubHeapRecord* record_of(const void* p) {
@@ -268,7 +276,8 @@ void* heap_resize(unsigned char* base, void* p, std::uint32_t size) {
     std::uint32_t need = chunk_span_for(size);
     std::uint32_t old_req = c->requested;
     auto grow_zero = [&](ChunkHeader* h) {
-        if (size > old_req) std::memset(reinterpret_cast<unsigned char*>(h + 1) + old_req, 0, size - old_req);
+        if (size > old_req)
+            std::memset(reinterpret_cast<unsigned char*>(h + 1) + old_req, 0, size - old_req);
         h->requested = static_cast<std::uint16_t>(size);
     };
     if (need <= c->span) {
@@ -437,9 +446,13 @@ int mem_lock_count(MemHandle h) {
     return b ? b->locks : 0;
 }
 
-int mem_free_handles() { return std::max(0, g_handle_limit - g_live_handles); }
+int mem_free_handles() {
+    return std::max(0, g_handle_limit - g_live_handles);
+}
 
-bool mem_valid(MemHandle h) { return block_of(h) != nullptr; }
+bool mem_valid(MemHandle h) {
+    return block_of(h) != nullptr;
+}
 
 // ---- strings ---------------------------------------------------------------------------
 
@@ -641,8 +654,12 @@ void fail_off() {
     g_fail_persistent = false;
 }
 
-bool failure_injected() { return g_injected; }
-long allocation_count() { return g_attempts; }
+bool failure_injected() {
+    return g_injected;
+}
+long allocation_count() {
+    return g_attempts;
+}
 
 int live_handles() {
     // Sub-heap blocks belong to the layer, not to whoever made the far pointers in them.
@@ -657,7 +674,9 @@ int live_far_blocks() {
     return n;
 }
 
-int live_near_blocks() { return g_live_near; }
+int live_near_blocks() {
+    return g_live_near;
+}
 
 int active_subheaps() {
     int n = 0;
@@ -665,9 +684,13 @@ int active_subheaps() {
     return n;
 }
 
-bool fptr_in_subheap(const void* p) { return p && record_of(p) != nullptr; }
+bool fptr_in_subheap(const void* p) {
+    return p && record_of(p) != nullptr;
+}
 
-void set_handle_limit(int n) { g_handle_limit = n > 0 ? std::min(n, kMaxHandleValue) : kMaxHandleValue; }
+void set_handle_limit(int n) {
+    g_handle_limit = n > 0 ? std::min(n, kMaxHandleValue) : kMaxHandleValue;
+}
 
 }  // namespace memtest
 

@@ -56,7 +56,7 @@ bool mem_valid(MemHandle h);
 // A lock held for one scope.  get() is nullptr when the handle names no block.
 template <class T>
 class MemLock {
-public:
+  public:
     explicit MemLock(MemHandle h) : h_(h), p_(static_cast<T*>(mem_lock(h))) {}
     ~MemLock() {
         if (p_) mem_unlock(h_);
@@ -68,7 +68,7 @@ public:
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-private:
+  private:
     MemHandle h_;
     T* p_;
 };
@@ -119,9 +119,9 @@ bool failure_injected();
 // Allocation attempts since start (every handle, far, near and sub-heap allocation or growth).
 long allocation_count();
 int live_handles();
-int live_far_blocks();     // far pointers handed out and not freed
+int live_far_blocks();  // far pointers handed out and not freed
 int live_near_blocks();
-int active_subheaps();     // sub-heaps holding a global block
+int active_subheaps();  // sub-heaps holding a global block
 bool fptr_in_subheap(const void* p);
 // Limits the number of handle values (for testing exhaustion); 0 restores 65535.
 void set_handle_limit(int n);

@@ -20,8 +20,8 @@ namespace kudra {
 namespace {
 
 struct Settings {
-    int date_order = 0;   // iDate
-    int clock = 0;        // iTime: 1 the 24-hour clock
+    int date_order = 0;  // iDate
+    int clock = 0;       // iTime: 1 the 24-hour clock
     std::string date_separator = "/";
     std::string time_separator = ":";
     std::string before_noon = "am";

@@ -15,7 +15,7 @@ using ListHandle = std::uint16_t;  // list record; 0 is no list
 using ObjId = std::int16_t;        // registered object; 0 is none
 using Word = std::uint16_t;        // one object property or message argument
 using InstanceHandle = std::uintptr_t;
-using TimeStamp = std::uint32_t;   // seconds since 1970-01-01 00:00 UTC; 0 is none
+using TimeStamp = std::uint32_t;  // seconds since 1970-01-01 00:00 UTC; 0 is none
 
 // How a failure is reported to the user (the last argument of every allocating call).
 enum class Report : int {

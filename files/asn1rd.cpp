@@ -50,13 +50,13 @@ struct Reader {
     std::FILE* in = nullptr;
     const char* const* table = nullptr;
     int table_len = 0;
-    long size = -1;      // bytes in the file; -1 when the stream cannot tell
-    long consumed = 0;   // bytes taken from the stream, counted from its start
-    int pending = -1;    // a byte taken while looking for the LF of a CR LF pair
-    bool at_eof = false; // the stream has run out
+    long size = -1;       // bytes in the file; -1 when the stream cannot tell
+    long consumed = 0;    // bytes taken from the stream, counted from its start
+    int pending = -1;     // a byte taken while looking for the LF of a CR LF pair
+    bool at_eof = false;  // the stream has run out
     int line = 1;
-    int cur = 0;         // current character
-    int look = 0;        // lookahead
+    int cur = 0;   // current character
+    int look = 0;  // lookahead
     bool in_quotes = false;
 };
 
@@ -135,7 +135,9 @@ int next() {
     return r.cur;
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_blank(int c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 int skip_blanks() {
     int c;
@@ -164,8 +166,10 @@ void read_token(Token& t) {
         return;
     }
     while (!(is_blank(c) || c == ',' || c == '{' || c == '}' || c == 0)) {
-        if (t.len < kMaxToken) t.text[t.len++] = static_cast<char>(c);
-        else t.too_long = true;
+        if (t.len < kMaxToken)
+            t.text[t.len++] = static_cast<char>(c);
+        else
+            t.too_long = true;
         c = next();
     }
     t.text[t.len] = '\0';
@@ -446,8 +450,7 @@ double ASNR_REAL(char& delim, double& value) {
 MemHandle ASNR_STRING(int max_len, char& delim) {
     delim = 0;
     if (!g_reader.in) return 0;
-    return modern_version() ? read_string_modern(max_len, delim)
-                            : read_string_old(max_len, delim);
+    return modern_version() ? read_string_modern(max_len, delim) : read_string_old(max_len, delim);
 }
 
 namespace {

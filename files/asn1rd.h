@@ -33,17 +33,17 @@
 namespace kudra {
 
 // Error codes; the text of code -k is ASNR_ERRTEXT(-k).
-inline constexpr int ASNR_ERR_NOMEM = -1;      // "Out of memory"
-inline constexpr int ASNR_ERR_SYMBOL = -2;     // "Unknown symbol"
-inline constexpr int ASNR_ERR_INTEGER = -3;    // "Bad integer format"
-inline constexpr int ASNR_ERR_REAL = -4;       // "Bad real number format"
-inline constexpr int ASNR_ERR_STRING = -5;     // "Bad string format"
-inline constexpr int ASNR_ERR_HEX = -6;        // "Bad hexadecimal foramat"
-inline constexpr int ASNR_ERR_COMMA = -7;      // "Was expecting a comma"
-inline constexpr int ASNR_ERR_RBRACKET = -8;   // "Was expecting right bracket"
-inline constexpr int ASNR_ERR_LBRACKET = -9;   // "Was expecting left bracket"
-inline constexpr int ASNR_ERR_EOF = -10;       // "Unexpected end of file"
-inline constexpr int ASNR_ERR_UNKNOWN = -11;   // "Unknown error"
+inline constexpr int ASNR_ERR_NOMEM = -1;     // "Out of memory"
+inline constexpr int ASNR_ERR_SYMBOL = -2;    // "Unknown symbol"
+inline constexpr int ASNR_ERR_INTEGER = -3;   // "Bad integer format"
+inline constexpr int ASNR_ERR_REAL = -4;      // "Bad real number format"
+inline constexpr int ASNR_ERR_STRING = -5;    // "Bad string format"
+inline constexpr int ASNR_ERR_HEX = -6;       // "Bad hexadecimal foramat"
+inline constexpr int ASNR_ERR_COMMA = -7;     // "Was expecting a comma"
+inline constexpr int ASNR_ERR_RBRACKET = -8;  // "Was expecting right bracket"
+inline constexpr int ASNR_ERR_LBRACKET = -9;  // "Was expecting left bracket"
+inline constexpr int ASNR_ERR_EOF = -10;      // "Unexpected end of file"
+inline constexpr int ASNR_ERR_UNKNOWN = -11;  // "Unknown error"
 
 // Notation version of the file being read; ASNR_BEGIN sets 1.3.
 extern int ASN_VER_MAJ;

@@ -31,7 +31,9 @@ struct Writer {
 Writer g_writer;
 int g_indent = 0;  // survives ASNW_BEGIN
 
-bool open() { return g_writer.out != nullptr; }
+bool open() {
+    return g_writer.out != nullptr;
+}
 
 void line_end() {
     std::fputs("\r\n", g_writer.out);
@@ -62,7 +64,9 @@ void check_line() {
     if (g_writer.column > g_writer.width - g_writer.margin) put('\n');
 }
 
-bool has_keyword(int id) { return id >= 0 && id < g_writer.table_len && g_writer.table[id]; }
+bool has_keyword(int id) {
+    return id >= 0 && id < g_writer.table_len && g_writer.table[id];
+}
 
 // The keyword and one space, when id names one.
 void keyword(int id) {
@@ -108,7 +112,9 @@ int ASNW_END() {
     return lines;
 }
 
-void ASNW_INDENT(int spaces) { g_indent = spaces > 0 ? spaces : 0; }
+void ASNW_INDENT(int spaces) {
+    g_indent = spaces > 0 ? spaces : 0;
+}
 
 void ASNW_SYMBOL(int id, const char* text) {
     if (!open()) return;
@@ -116,8 +122,7 @@ void ASNW_SYMBOL(int id, const char* text) {
     put_text(text);
 }
 
-void ASNW_NAMEDINT(int id, const char* const* names, int names_len, int index,
-                   const char* suffix) {
+void ASNW_NAMEDINT(int id, const char* const* names, int names_len, int index, const char* suffix) {
     if (!open()) return;
     keyword(id);
     if (names && index >= 0 && index < names_len && names[index]) {
@@ -166,9 +171,12 @@ void ASNW_STRING(int id, const char* text, const char* suffix) {
                 g_writer.column = 0;
             }
             char c = *p;
-            if (c == '"') c = '\'';
-            else if (c == '\r') c = '~';
-            else if (c == '\n') c = ' ';
+            if (c == '"')
+                c = '\'';
+            else if (c == '\r')
+                c = '~';
+            else if (c == '\n')
+                c = ' ';
             std::fputc(static_cast<unsigned char>(c), out);
         }
     }

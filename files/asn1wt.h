@@ -37,8 +37,7 @@ void ASNW_INDENT(int spaces);
 void ASNW_SYMBOL(int id, const char* text);
 // The name names[index].  An index outside the table (names_len entries) is written as
 // its decimal number, which reads back the same as a named integer.
-void ASNW_NAMEDINT(int id, const char* const* names, int names_len, int index,
-                   const char* suffix);
+void ASNW_NAMEDINT(int id, const char* const* names, int names_len, int index, const char* suffix);
 // The value as "%ld".
 void ASNW_LONGINT(int id, std::int32_t value, const char* suffix);
 // The value in double quotes as one digit, a point, eight digits, 'e', a sign and three

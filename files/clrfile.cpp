@@ -18,9 +18,13 @@ namespace kudra {
 
 namespace {
 
-bool read_ok() { return ASNR_ERROR() == 0; }
+bool read_ok() {
+    return ASNR_ERROR() == 0;
+}
 
-bool empty_token(char& delim) { return ASNR_SYMBOL(delim) == kSymNone && read_ok(); }
+bool empty_token(char& delim) {
+    return ASNR_SYMBOL(delim) == kSymNone && read_ok();
+}
 
 // The empty token that ends with want.
 bool empty_token_with(char want) {
@@ -177,8 +181,8 @@ int CLR_WRITEASN1() {
 
 ColorMapCounts clr_counts(const ColorMap& map) {
     ColorMapCounts c;
-    c.colors = static_cast<int>(
-        std::count_if(map.colors.begin(), map.colors.end(), [](const ColorSlot& s) { return s.used; }));
+    c.colors = static_cast<int>(std::count_if(map.colors.begin(), map.colors.end(),
+                                              [](const ColorSlot& s) { return s.used; }));
     c.attributes = static_cast<int>(std::count_if(map.attributes.begin(), map.attributes.end(),
                                                   [](const TextAttribute& a) { return a.used; }));
     c.thresholds = map.count;

@@ -45,8 +45,8 @@ bool row_line(int row, int s, int e, int line_length, std::string& out) {
     const int shown = last - s + 1;
     std::vector<char> chars(static_cast<std::size_t>(std::max(line_length, 2)) + 1, ' ');
     std::vector<std::int8_t> values(chars.size());
-    if (!ALN_FORMATTEDSEQ(row, s, std::max(last, 1), chars.data(), values.data(),
-                          ALN_SHADE_LINKS, kGap))
+    if (!ALN_FORMATTEDSEQ(row, s, std::max(last, 1), chars.data(), values.data(), ALN_SHADE_LINKS,
+                          kGap))
         return false;
     std::fill(chars.begin() + shown, chars.end(), ' ');
     chars[static_cast<std::size_t>(line_length)] = '\0';

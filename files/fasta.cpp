@@ -40,8 +40,8 @@ constexpr std::uint32_t kMaxText = limits::kFastaTextMax;
 enum class TextState { ok, too_long, no_memory };
 
 char PLOCAL[kStage];
-int I = 0;             // bytes staged
-std::uint32_t B = 0;   // bytes moved into HGLOBAL
+int I = 0;            // bytes staged
+std::uint32_t B = 0;  // bytes moved into HGLOBAL
 MemHandle HGLOBAL = 0;
 TextState g_text_state = TextState::ok;
 
@@ -68,7 +68,8 @@ void text_add(char c) {
     if (I == kStage) {
         MemHandle h = MEMHNDSETSIZE(HGLOBAL, B + kStage, Report::warning);
         if (h == 0) {
-            g_text_state = TextState::no_memory;  // the old block stays ours, released with the text
+            g_text_state =
+                TextState::no_memory;  // the old block stays ours, released with the text
             return;
         }
         HGLOBAL = h;
@@ -144,11 +145,15 @@ void add_notice(const char* format, const std::string& label, int limit) {
 
 enum class State { start, after_marker, name, after_name, title, line_start, comment, data };
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 bool is_alnum(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
-bool is_marker(int c) { return c == '>' || c == ';'; }
+bool is_marker(int c) {
+    return c == '>' || c == ';';
+}
 
 // The texts of the record being read, and what went wrong with them.
 struct Record {
@@ -164,13 +169,13 @@ struct Record {
 
 // One run of the parser over a source.
 class Parser {
-public:
+  public:
     int run(FastaSource source);
     // Stops the import: the record's texts released, the rest of the text only counted.
     // this_record_left: the record being ended is counted as left.
     void stop(FastaStop why, bool this_record_left);
 
-private:
+  private:
     void take(int c);
     void start_text() {
         if (!counting_) text_start();
@@ -193,8 +198,8 @@ private:
     State state_ = State::start;
     Record rec_;
     int created_ = 0;
-    int ended_ = 0;           // records ended before a stop
-    bool counting_ = false;   // stopped: records are only counted
+    int ended_ = 0;          // records ended before a stop
+    bool counting_ = false;  // stopped: records are only counted
     bool out_of_memory_ = false;
 };
 
@@ -233,8 +238,8 @@ void Parser::end_record() {
             add_notice("The title of sequence %s is longer than %d characters",
                        record_label(rec_.name, number), limits::kFastaTextMax);
         else
-            add_notice("Sequence %s is longer than %d characters",
-                       record_label(rec_.name, number), limits::kFastaTextMax);
+            add_notice("Sequence %s is longer than %d characters", record_label(rec_.name, number),
+                       limits::kFastaTextMax);
         MEMHNDFREE(residues);
         rec_.release();
         ++ended_;
@@ -342,8 +347,8 @@ int Parser::run(FastaSource source) {
         int c = source();
         if (c == 0) break;
         take(c);
-        if (!counting_ && (out_of_memory_ || g_memory_reported ||
-                           g_text_state == TextState::no_memory))
+        if (!counting_ &&
+            (out_of_memory_ || g_memory_reported || g_text_state == TextState::no_memory))
             stop(FastaStop::memory, false);  // the record is counted as left when it ends
     }
     if (state_ == State::data) end_record();
@@ -411,7 +416,9 @@ int READFASTAFILE(const char* path) {
     return n;
 }
 
-const FastaReport& fasta_last_report() { return g_report; }
+const FastaReport& fasta_last_report() {
+    return g_report;
+}
 
 std::string fasta_report_text() {
     std::string text;
@@ -423,12 +430,12 @@ std::string fasta_report_text() {
         text += line;
     }
     if (g_report.stop != FastaStop::none) {
-        std::snprintf(line, sizeof line,
-                      "%s: the import stopped at record %d. %d records were read, %d were "
-                      "left unread.\n",
-                      g_report.stop == FastaStop::memory ? "Ran out of memory"
-                                                         : "Ran out of object ids",
-                      g_report.records_read + 1, g_report.records_read, g_report.records_left);
+        std::snprintf(
+            line, sizeof line,
+            "%s: the import stopped at record %d. %d records were read, %d were "
+            "left unread.\n",
+            g_report.stop == FastaStop::memory ? "Ran out of memory" : "Ran out of object ids",
+            g_report.records_read + 1, g_report.records_read, g_report.records_left);
         text += line;
     }
     if (!text.empty()) text.pop_back();  // no line break after the last line

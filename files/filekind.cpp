@@ -45,7 +45,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The wait cursor for one scope.
 class WaitCursor {
-public:
+  public:
     WaitCursor() {
         if (g_hooks.begin_wait) g_hooks.begin_wait();
     }
@@ -67,7 +67,9 @@ void rebuild_block_list() {
     if (g_hooks.rebuild_block_list) g_hooks.rebuild_block_list();
 }
 
-bool read_ok() { return ASNR_ERROR() == 0; }
+bool read_ok() {
+    return ASNR_ERROR() == 0;
+}
 
 // The version record after the keyword version: { major M, minor N [, suffix "..."] }.
 bool read_version(int& major, int& minor) {
@@ -112,15 +114,15 @@ bool read_body(int type, int major, int minor, const char* path) {
     switch (type) {
         case kSymKudraScoreFile:
             if (!SCR_READASN1(major, minor)) return false;
-            platform::write_profile_string(platform::kProfileName, kProfileSection,
-                                           kScoreFileKey, path);
+            platform::write_profile_string(platform::kProfileName, kProfileSection, kScoreFileKey,
+                                           path);
             return true;
         case kSymKudraDataFile:
             return read_workspace_body(major, minor) != 0;
         case kSymKudraColorFile:
             if (!CLR_READASN1(major, minor)) return false;
-            platform::write_profile_string(platform::kProfileName, kProfileSection,
-                                           kColorFileKey, path);
+            platform::write_profile_string(platform::kProfileName, kProfileSection, kColorFileKey,
+                                           path);
             if (g_hooks.color_map_read) g_hooks.color_map_read();
             return true;
         default:
@@ -132,12 +134,18 @@ bool read_body(int type, int major, int minor, const char* path) {
 
 const char* file_kind_name(FileKind kind) {
     switch (kind) {
-        case FileKind::old_workspace: return "old-workspace";
-        case FileKind::workspace: return "workspace";
-        case FileKind::score: return "score";
-        case FileKind::color: return "color";
-        case FileKind::fasta: return "fasta";
-        case FileKind::unknown: break;
+        case FileKind::old_workspace:
+            return "old-workspace";
+        case FileKind::workspace:
+            return "workspace";
+        case FileKind::score:
+            return "score";
+        case FileKind::color:
+            return "color";
+        case FileKind::fasta:
+            return "fasta";
+        case FileKind::unknown:
+            break;
     }
     return "unknown";
 }
@@ -168,7 +176,9 @@ FileKind detect_file_kind(const char* path) {
     return FileKind::unknown;
 }
 
-FileKind last_file_kind() { return g_last_kind; }
+FileKind last_file_kind() {
+    return g_last_kind;
+}
 
 FileReadHooks set_file_read_hooks(FileReadHooks hooks) {
     return std::exchange(g_hooks, std::move(hooks));

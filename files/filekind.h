@@ -45,13 +45,13 @@ FileKind last_file_kind();
 
 // What reading a file asks of the display.  Empty members are the defaults.
 struct FileReadHooks {
-    std::function<void(int row)> select_row;          // make row the selected row (0: none)
-    std::function<void()> begin_wait;                 // show the wait cursor
-    std::function<void()> end_wait;                   // restore the cursor
-    std::function<void()> clear_workspace;            // default: ALN_RESET
-    std::function<void()> rebuild_block_list;         // the block list window
+    std::function<void(int row)> select_row;            // make row the selected row (0: none)
+    std::function<void()> begin_wait;                   // show the wait cursor
+    std::function<void()> end_wait;                     // restore the cursor
+    std::function<void()> clear_workspace;              // default: ALN_RESET
+    std::function<void()> rebuild_block_list;           // the block list window
     std::function<void(const char*)> show_score_title;  // the status line's score field
-    std::function<void()> color_map_read;             // a color map file was put in force
+    std::function<void()> color_map_read;               // a color map file was put in force
     // What a FASTA import could not take (fasta_report_text, files/fasta.h), to be shown
     // in one message; called only when there is something to say.
     std::function<void(const std::string&)> import_report;

@@ -29,10 +29,14 @@ constexpr const char* kProfileSection = "KUDRA";
 constexpr const char* kScoreFileKey = "SCOREFILE";
 
 // True when the last reading operation raised no error.
-bool read_ok() { return ASNR_ERROR() == 0; }
+bool read_ok() {
+    return ASNR_ERROR() == 0;
+}
 
 // Reads a token that must be empty and error-free; delim gets what ended it.
-bool empty_token(char& delim) { return ASNR_SYMBOL(delim) == kSymNone && read_ok(); }
+bool empty_token(char& delim) {
+    return ASNR_SYMBOL(delim) == kSymNone && read_ok();
+}
 
 // The empty token with '{': the opening of a record or list.
 bool open_brace() {
@@ -122,8 +126,8 @@ bool read_score_file(const std::string& path) {
 }  // namespace
 
 int SCR_SETUP(InstanceHandle, InstanceHandle) {
-    auto named = platform::read_profile_value(platform::kProfileName, kProfileSection,
-                                              kScoreFileKey);
+    auto named =
+        platform::read_profile_value(platform::kProfileName, kProfileSection, kScoreFileKey);
     if (named && read_score_file(*named)) return 1;
     if (read_score_file(platform::find_data_file(kDefaultScoreFile))) return 1;
     return 0;

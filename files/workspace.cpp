@@ -55,7 +55,7 @@ constexpr int kStorageInternal = 1;                // STOR_TABLE index of intern
 constexpr std::int32_t kMaxId = 32767;
 constexpr const char* kNoName = "(no name)";
 
-int g_written = 0;  // records written into the list being written
+int g_written = 0;    // records written into the list being written
 int g_with_text = 0;  // sequences the body reader restored with a text (and so residues)
 
 // ---- helpers ---------------------------------------------------------------------------
@@ -75,19 +75,24 @@ std::string stored_text(MemHandle h) {
 std::string writable(std::string text) {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        if (text[i] == '~') text[i] = ' ';
-        else if (text[i] == '\r' && text[i + 1] != '\n') text[i] = ' ';
-        else if (text[i] == '\r') ++i;
+        if (text[i] == '~')
+            text[i] = ' ';
+        else if (text[i] == '\r' && text[i + 1] != '\n')
+            text[i] = ' ';
+        else if (text[i] == '\r')
+            ++i;
     }
     return text;
 }
 
 // The text of a string handle as it can be written ("" for none).
-std::string writable_text(MemHandle h) { return writable(stored_text(h)); }
+std::string writable_text(MemHandle h) {
+    return writable(stored_text(h));
+}
 
 // A memory handle owned for one scope, unless released.
 class OwnedHandle {
-public:
+  public:
     OwnedHandle() = default;
     ~OwnedHandle() { MEMHNDFREE(h_); }
     OwnedHandle(const OwnedHandle&) = delete;
@@ -100,13 +105,13 @@ public:
     }
     MemHandle release() { return std::exchange(h_, MemHandle{0}); }
 
-private:
+  private:
     MemHandle h_ = 0;
 };
 
 // An output stream that collects what is written in memory.
 class MemoryStream {
-public:
+  public:
     MemoryStream() : file_(open_memstream(&data_, &size_)) {}
     ~MemoryStream() {
         if (file_) std::fclose(file_);
@@ -125,7 +130,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::FILE* file_ = nullptr;
@@ -151,7 +156,9 @@ bool read_ok() {
 }
 
 // A token that must be empty and error-free; delim gets what ended it.
-bool empty_token(char& delim) { return ASNR_SYMBOL(delim) == kSymNone && read_ok(); }
+bool empty_token(char& delim) {
+    return ASNR_SYMBOL(delim) == kSymNone && read_ok();
+}
 
 // The empty token with '{': the opening of a record or list.
 bool open_brace() {
@@ -236,8 +243,7 @@ void write_block(ObjId id) {
     ASNW_LONGINT(kSymId, id, ",\n");
     if (const MemHandle name = OBJ_GETPROP(id, BLK_PROP_NAME))
         ASNW_STRING(kSymName, writable_text(name).c_str(), ",\n");
-    if (r.time_link != 0)
-        ASNW_LONGINT(kSymTimeLink, static_cast<std::int32_t>(r.time_link), ",\n");
+    if (r.time_link != 0) ASNW_LONGINT(kSymTimeLink, static_cast<std::int32_t>(r.time_link), ",\n");
     ASNW_LONGINT(kSymNumSeqs, r.num_seqs, ",\n");
     ASNW_INDENT(4);
     ASNW_SYMBOL(kSymBlockSeqs, " {\n");
@@ -536,8 +542,7 @@ bool read_block(char& delim) {
         return true;
     if (!free_id(block.id)) return bad_contents();
     const std::string name = stored_text(block.name.get());
-    if (!blk_restore(static_cast<ObjId>(block.id), r,
-                     block.name.get() ? name.c_str() : nullptr))
+    if (!blk_restore(static_cast<ObjId>(block.id), r, block.name.get() ? name.c_str() : nullptr))
         return no_memory();
     return true;
 }
@@ -570,8 +575,8 @@ bool read_gap_seq(RowImage& row, int n, char& delim) {
     MemLock<std::uint8_t> cells(row.cells.get());
     if (!cells) return no_memory();
     for (std::size_t c = 0; c < chars.size(); ++c) {
-        const char ch = chars[c] >= 'a' && chars[c] <= 'z' ? static_cast<char>(chars[c] - 'a' + 'A')
-                                                           : chars[c];
+        const char ch =
+            chars[c] >= 'a' && chars[c] <= 'z' ? static_cast<char>(chars[c] - 'a' + 'A') : chars[c];
         cells[c] = ch == kWorkspaceGapChar ? 0 : seq_residue_code(ch);
     }
     return true;
@@ -726,8 +731,7 @@ bool read_fields(bool& worksheet) {
                 break;
             case kSymScoreFile:
             case kSymColorFile:
-                if (!skip_string(limits::kWorkspaceFileRefMax, delim) || delim != ',')
-                    return false;
+                if (!skip_string(limits::kWorkspaceFileRefMax, delim) || delim != ',') return false;
                 break;
             default:
                 return false;
@@ -915,8 +919,7 @@ int ALN_READASN1(int, int) {
                 OwnedHandle text;
                 if (!read_string(kStringMax, delim, text)) return 0;
                 const std::string title = stored_text(text.get());
-                const std::size_t k =
-                    std::min<std::size_t>(title.size(), limits::kAlnTitleMax);
+                const std::size_t k = std::min<std::size_t>(title.size(), limits::kAlnTitleMax);
                 std::memcpy(SZALNTITLE, title.data(), k);
                 SZALNTITLE[k] = '\0';
                 break;

@@ -124,8 +124,8 @@ int CLR_GETMAP(int* percents, int* attributes);
 
 // ---- shading --------------------------------------------------------------------------------
 
-// The shading option in force (ALN_SHADE_NONE .. ALN_SHADE_LINKS, initially none) and the values that map to 0 % and 100 %
-// (initially 0 and 100).  CWIN_SETCOLOROPT (ui/cwin.h) changes them.
+// The shading option in force (ALN_SHADE_NONE .. ALN_SHADE_LINKS, initially none) and the values
+// that map to 0 % and 100 % (initially 0 and 100).  CWIN_SETCOLOROPT (ui/cwin.h) changes them.
 extern int NCLROPT;
 extern std::int16_t NCLRLO;
 extern std::int16_t NCLRHI;

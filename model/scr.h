@@ -9,10 +9,10 @@
 
 namespace kudra {
 
-inline constexpr int kMaxSymbols = 31;     // letters of an alphabet (codes 1..31)
-inline constexpr int kMatrixRows = 32;     // codes 0..31
+inline constexpr int kMaxSymbols = 31;  // letters of an alphabet (codes 1..31)
+inline constexpr int kMatrixRows = 32;  // codes 0..31
 inline constexpr int kMatrixCols = kMaxSymbols + 2;
-inline constexpr int kMaxStatsM = 30;      // KAPPA / LAMBDA are indexed by m = 0..30
+inline constexpr int kMaxStatsM = 30;  // KAPPA / LAMBDA are indexed by m = 0..30
 inline constexpr int kScoreTitleMax = 31;
 
 // The alphabet: the letter at 0-based position p has residue code p + 1.

@@ -234,14 +234,13 @@ ObjId seq_restore(ObjId id, MemHandle name, MemHandle title, MemHandle text, int
     MemHandle residues = 0;
     int count = 0;
     if (text != 0 && !encode_text(text, residues, count)) return 0;
-    const Word values[SEQ_PROP_COUNT] = {
-        name,
-        title,
-        text,
-        residues,
-        static_cast<Word>(count),
-        static_cast<Word>(efflen != 0 ? efflen : count),
-        0};
+    const Word values[SEQ_PROP_COUNT] = {name,
+                                         title,
+                                         text,
+                                         residues,
+                                         static_cast<Word>(count),
+                                         static_cast<Word>(efflen != 0 ? efflen : count),
+                                         0};
     if (OBJ_RESTORE(g_class, id, values) == 0) {
         MEMHNDFREE(residues);
         NERRNO = STR_NO_MEMORY;

@@ -101,7 +101,8 @@ int Pattern::compile(const char* text) {
             }
             ++p;
             const int after = static_cast<int>(states_.size());
-            for (int s = first + 1; s < after; s += 2) states_[static_cast<std::size_t>(s)].next1 = after;
+            for (int s = first + 1; s < after; s += 2)
+                states_[static_cast<std::size_t>(s)].next1 = after;
         } else {
             const int state = static_cast<int>(states_.size());
             states_.push_back({*p, state + 1, 0});
@@ -178,7 +179,8 @@ int SEARCHREGEXP(ListHandle list, int n, const ObjId* ids, const int* starts, co
         if (!work.residues[i]) return 0;
         if (ends[i] > SEQ_LENGTH(ids[i])) return -1;
         const auto room = static_cast<std::uint32_t>(ends[i] - starts[i] + 1);
-        work.hits[i] = static_cast<std::int32_t*>(MEMFPTRNEW(room * sizeof(std::int32_t), Report::warning));
+        work.hits[i] =
+            static_cast<std::int32_t*>(MEMFPTRNEW(room * sizeof(std::int32_t), Report::warning));
         if (!work.hits[i]) return -1;
     }
 
@@ -217,8 +219,8 @@ int SEARCHREGEXP(ListHandle list, int n, const ObjId* ids, const int* starts, co
     int block_starts[limits::kMaxRows];
     for (;;) {
         for (int k = 0; k < members; ++k) block_starts[k] = work.hits[member_of[k]][index[k]];
-        const ObjId block = BLK_NEW(members, member_ids, block_starts, length, srch_n,
-                                    BLK_DEFAULT_CUTOFF);
+        const ObjId block =
+            BLK_NEW(members, member_ids, block_starts, length, srch_n, BLK_DEFAULT_CUTOFF);
         if (block == 0 || result_insert(list, block) == 0) return 0;
         int k = 0;
         while (k < members && ++index[k] == work.hit_count[member_of[k]]) index[k++] = 0;

@@ -80,7 +80,7 @@ int prepare(char* text);
 
 // A compiled pattern.
 class Pattern {
-public:
+  public:
     // Compiles a prepared text (as prepare leaves it): 1, or 0 for a text prepare refuses
     // (the pattern is then empty).  State 0 is a branch to state 1; each letter or '.'
     // outside a group is one state, each group a branch and a letter or '.' state per
@@ -102,7 +102,7 @@ public:
     // have room for count + 1 entries (count - length + 1 are the most written).
     int scan(const std::uint8_t* residues, int count, std::int32_t* hits) const;
 
-private:
+  private:
     std::vector<State> states_;
     std::array<std::uint32_t, 256> masks_{};
     int length_ = 0;

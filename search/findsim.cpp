@@ -80,19 +80,23 @@ constexpr std::int8_t kPadScore = -128;
 int g_thread_limit = 0;
 
 // A residue code as the score matrix reads it: codes outside the matrix score as 0.
-inline int matrix_code(std::uint8_t code) { return code < kMatrixRows ? code : 0; }
+inline int matrix_code(std::uint8_t code) {
+    return code < kMatrixRows ? code : 0;
+}
 inline int score(std::uint8_t a, std::uint8_t b) {
     return NSCRMATRIX[matrix_code(a)][matrix_code(b)];
 }
 
 // Reports exhaustion the way the memory layer does, for the few standard containers of
 // the phases (their sizes follow the input).
-void report_no_memory() { ERRSTRING(Report::warning, kMemErrorCode, "Ran out of memory"); }
+void report_no_memory() {
+    ERRSTRING(Report::warning, kMemErrorCode, "Ran out of memory");
+}
 
 // A growable array of trivially copyable records in one far block.
 template <class T>
 class FarArray {
-public:
+  public:
     FarArray() = default;
     ~FarArray() { release(); }
     FarArray(const FarArray&) = delete;
@@ -114,7 +118,7 @@ public:
     // The records from index `from` on, for reordering in place.
     std::span<T> tail(int from) { return {data_ + from, static_cast<std::size_t>(size_ - from)}; }
 
-private:
+  private:
     bool grow() {
         const std::uint64_t wanted = capacity_ ? std::uint64_t(capacity_) * 2 : 64;
         if (wanted * sizeof(T) > 0xFFFFFFFFull) {
@@ -179,7 +183,8 @@ int run_in_order(int count, int window, std::atomic<bool>& stop, const Job& job,
                         if (k >= count) return;
                         {
                             std::unique_lock<std::mutex> lock(mutex);
-                            room.wait(lock, [&] { return stop.load() || k < taken.load() + window; });
+                            room.wait(lock,
+                                      [&] { return stop.load() || k < taken.load() + window; });
                         }
                         if (stop.load()) return;
                         job(k);
@@ -202,9 +207,8 @@ int run_in_order(int count, int window, std::atomic<bool>& stop, const Job& job,
         } else {
             for (;;) {
                 std::unique_lock<std::mutex> lock(mutex);
-                const bool got = ready.wait_for(lock, kPumpInterval, [&] {
-                    return done[k].load(std::memory_order_acquire);
-                });
+                const bool got = ready.wait_for(
+                    lock, kPumpInterval, [&] { return done[k].load(std::memory_order_acquire); });
                 lock.unlock();
                 if (got) break;
                 if (Clock::now() - last_pump >= kPumpInterval) {
@@ -396,8 +400,12 @@ std::span<const PairRecord> Search::pairs() const {
 std::span<const Candidate> Search::candidates() const {
     return state_ ? state_->candidates.view() : std::span<const Candidate>{};
 }
-std::uint32_t Search::strongest_first() const { return state_ ? state_->ruled : 0; }
-ExpandStats Search::expand_stats() const { return state_ ? state_->stats : ExpandStats{}; }
+std::uint32_t Search::strongest_first() const {
+    return state_ ? state_->ruled : 0;
+}
+ExpandStats Search::expand_stats() const {
+    return state_ ? state_->stats : ExpandStats{};
+}
 
 int Search::setup(const Input& input) {
     state_.reset();
@@ -546,7 +554,7 @@ enum class Walked { done, over_budget, stopped };
 // sequences below a relative to a; and the tests between them.  poll is asked every few
 // thousand placement tests whether to go on (false: cancelled, or the phase stops).
 class Placements {
-public:
+  public:
     Placements(const Search::State& st, int a, std::span<const PairRecord> from_a,
                const std::vector<std::pair<int, int>>& below, const std::function<bool()>& poll)
         : st_(st), a_(a), below_(below), poll_(poll) {
@@ -603,14 +611,16 @@ public:
         if (state_ != Walked::done) return false;
         if (tests_ < next_look_) return true;
         next_look_ = tests_ + 4096;
-        if (tests_ > limit) state_ = Walked::over_budget;
-        else if (!poll_()) state_ = Walked::stopped;
+        if (tests_ > limit)
+            state_ = Walked::over_budget;
+        else if (!poll_())
+            state_ = Walked::stopped;
         return state_ == Walked::done;
     }
     Walked state() const { return state_; }
     void set_state(Walked w) { state_ = w; }
 
-private:
+  private:
     const Search::State& st_;
     int a_;
     const std::vector<std::pair<int, int>>& below_;
@@ -643,12 +653,12 @@ constexpr int kMostExactPlacements = 16384;
 // sequence below a can join goes to sink, in the order found.  The joins are worked out
 // first, as one bit row per placement (one placement test for each pair of placements);
 // then each step of the walk works on 64 placements at once.  A first member whose joins
-// alone would take more than a quarter of budget.tests is over budget before it starts.  The work is counted in
-// steps (a placement test, or an operation on one word of 64 placements); the walk stops
-// over budget after budget.sets maximal sets (kept or not: too small, or joined from
-// below) or budget.tests steps.
+// alone would take more than a quarter of budget.tests is over budget before it starts.  The work
+// is counted in steps (a placement test, or an operation on one word of 64 placements); the walk
+// stops over budget after budget.sets maximal sets (kept or not: too small, or joined from below)
+// or budget.tests steps.
 class CliqueWalk {
-public:
+  public:
     using Sink = std::function<void(const std::vector<int>&)>;
     CliqueWalk(Placements& pl, int need, const ExpandBudget& budget)
         : pl_(pl), need_(need), budget_(budget), count_(pl.size()), words_((count_ + 63) / 64) {}
@@ -672,8 +682,10 @@ public:
         }
         // Each sequence's placements form one run of indices.
         for (int v = 0; v < count_; ++v) {
-            if (v == 0 || pl_.seq(v) != pl_.seq(v - 1)) runs_.push_back({v, v + 1});
-            else runs_.back().second = v + 1;
+            if (v == 0 || pl_.seq(v) != pl_.seq(v - 1))
+                runs_.push_back({v, v + 1});
+            else
+                runs_.back().second = v + 1;
         }
         // One level of sets per depth: a set grows by one placement per level, and holds
         // at most one placement of each sequence.
@@ -686,7 +698,7 @@ public:
     }
     long sets() const { return sets_; }
 
-private:
+  private:
     std::uint64_t* row(int v) { return rows_.data() + static_cast<std::size_t>(v) * words_; }
     // Set k (0: P, the placements that may join; 1: X, those that joined before; 2: the
     // branches) of a depth.
@@ -798,7 +810,8 @@ private:
 // sink receives each set of at least need placements that no sequence below a can join,
 // as the placements in the walk's order; the same set may come more than once.  Returns
 // done or stopped.
-Walked strongest_first(Placements& pl, int need, int seeds, const std::function<void(const std::vector<int>&)>& sink) {
+Walked strongest_first(Placements& pl, int need, int seeds,
+                       const std::function<void(const std::vector<int>&)>& sink) {
     const int count = pl.size();
     std::vector<int> order(static_cast<std::size_t>(count));
     for (int v = 0; v < count; ++v) order[static_cast<std::size_t>(v)] = v;
@@ -916,8 +929,12 @@ bool member_sets(const Search::State& st, int a, std::span<const PairRecord> fro
 
 }  // namespace
 
-ExpandBudget expand_budget() { return g_budget; }
-void set_expand_budget(const ExpandBudget& budget) { g_budget = budget; }
+ExpandBudget expand_budget() {
+    return g_budget;
+}
+void set_expand_budget(const ExpandBudget& budget) {
+    g_budget = budget;
+}
 
 int Search::expand(bool keep_pairs) {
     if (!state_) return kPhaseFailed;
@@ -933,7 +950,8 @@ int Search::expand(bool keep_pairs) {
     try {
         // For each sequence, the placements below it: (q, diagonal of q relative to it).
         std::vector<std::vector<std::pair<int, int>>> below(static_cast<std::size_t>(in.n));
-        for (const PairRecord& r : pairs) below[static_cast<std::size_t>(r.b)].emplace_back(r.a, -r.d);
+        for (const PairRecord& r : pairs)
+            below[static_cast<std::size_t>(r.b)].emplace_back(r.a, -r.d);
         // The first members, each with its run of pair records.
         std::vector<std::size_t> begins;
         for (std::size_t i = 0; i < pairs.size(); ++i)
@@ -941,8 +959,9 @@ int Search::expand(bool keep_pairs) {
         begins.push_back(pairs.size());
         const int members = static_cast<int>(begins.size()) - 1;
         auto records_of = [&](int k) {
-            return pairs.subspan(begins[static_cast<std::size_t>(k)],
-                                 begins[static_cast<std::size_t>(k) + 1] - begins[static_cast<std::size_t>(k)]);
+            return pairs.subspan(
+                begins[static_cast<std::size_t>(k)],
+                begins[static_cast<std::size_t>(k) + 1] - begins[static_cast<std::size_t>(k)]);
         };
 
         // The workers enumerate one first member each (only reading the tables and the
@@ -969,8 +988,8 @@ int Search::expand(bool keep_pairs) {
                 MemberSets& out = made[static_cast<std::size_t>(k)];
                 const std::span<const PairRecord> from_a = records_of(k);
                 try {
-                    member_sets(st, from_a[0].a, from_a, below[static_cast<std::size_t>(from_a[0].a)],
-                                budget, poll, out);
+                    member_sets(st, from_a[0].a, from_a,
+                                below[static_cast<std::size_t>(from_a[0].a)], budget, poll, out);
                 } catch (const std::bad_alloc&) {
                     std::vector<Candidate>().swap(out.sets);
                     out.failed = true;
@@ -985,9 +1004,12 @@ int Search::expand(bool keep_pairs) {
                 }
                 for (const Candidate& c : out.sets)
                     if (!st.candidates.push_back(c)) return kPhaseFailed;
-                if (out.ruled) st.ruled |= std::uint32_t{1} << records_of(k)[0].a;
-                else st.stats.largest_sets = std::max(st.stats.largest_sets, out.exact_sets);
-                if (!out.ruled) st.stats.largest_tests = std::max(st.stats.largest_tests, out.tests);
+                if (out.ruled)
+                    st.ruled |= std::uint32_t{1} << records_of(k)[0].a;
+                else
+                    st.stats.largest_sets = std::max(st.stats.largest_sets, out.exact_sets);
+                if (!out.ruled)
+                    st.stats.largest_tests = std::max(st.stats.largest_tests, out.tests);
                 std::vector<Candidate>().swap(out.sets);
                 last_pump = Clock::now();
                 return tbar_advance(static_cast<int>(records_of(k).size())) ? kPhaseDone
@@ -1012,7 +1034,7 @@ namespace {
 // with a segment pair on that diagonal, and the scan depends on nothing else, so each
 // (a, b, d) is scanned once for all candidates.
 class PairSegments {
-public:
+  public:
     PairSegments(const Input& in) : in_(in) {}
 
     struct Segment {
@@ -1030,7 +1052,7 @@ public:
         return {segments_.data() + r.begin, r.count};
     }
 
-private:
+  private:
     struct Range {
         std::size_t begin = 0, count = 0;
     };
@@ -1098,7 +1120,8 @@ void regions_of(const Candidate& cand, int L, int M, const PairSegments& segment
     for (int k = 1; k < c; ++k)
         for (int j = 0; j < k; ++j) {
             const int d = cand.offsets[k] - cand.offsets[j];
-            for (const PairSegments::Segment& seg : segments.of(cand.members[j], cand.members[k], d)) {
+            for (const PairSegments::Segment& seg :
+                 segments.of(cand.members[j], cand.members[k], d)) {
                 const auto jj = static_cast<std::int8_t>(j), kk = static_cast<std::int8_t>(k);
                 events.push_back({seg.first + lo[j], jj, kk, true});
                 events.push_back({seg.last + lo[j] + 1, jj, kk, false});
@@ -1115,7 +1138,8 @@ void regions_of(const Candidate& cand, int L, int M, const PairSegments& segment
         for (const Event& ev : events) ++counts[static_cast<std::size_t>(ev.column) + 1];
         for (std::size_t x = 1; x <= columns; ++x) counts[x] += counts[x - 1];
         sorted.resize(events.size());
-        for (const Event& ev : events) sorted[static_cast<std::size_t>(counts[static_cast<std::size_t>(ev.column)]++)] = ev;
+        for (const Event& ev : events)
+            sorted[static_cast<std::size_t>(counts[static_cast<std::size_t>(ev.column)]++)] = ev;
         events.swap(sorted);
     }
 
@@ -1216,7 +1240,8 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
         for (const Candidate& cand : candidates) {
             for (int k = 1; k < cand.count; ++k)
                 for (int j = 0; j < k; ++j)
-                    segments.fill(cand.members[j], cand.members[k], cand.offsets[k] - cand.offsets[j]);
+                    segments.fill(cand.members[j], cand.members[k],
+                                  cand.offsets[k] - cand.offsets[j]);
             if (Clock::now() - last_pump >= kPumpInterval) {
                 last_pump = Clock::now();
                 if (!TBAR_CONTINUE()) return kPhaseCancelled;
@@ -1237,7 +1262,8 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                 try {
                     std::vector<Event> events, sorted;
                     std::vector<int> counts;
-                    const std::size_t end = std::min(candidates.size(), std::size_t(k + 1) * kChunk);
+                    const std::size_t end =
+                        std::min(candidates.size(), std::size_t(k + 1) * kChunk);
                     for (std::size_t i = std::size_t(k) * kChunk; i < end && !stop.load(); ++i)
                         regions_of(candidates[i], st.L, in.M, segments, events, sorted, counts,
                                    chunk.regions);
@@ -1263,8 +1289,9 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                 std::vector<Region>().swap(chunk.regions);
                 // One progress step per candidate, counted in batches between looks at
                 // the interface.
-                pending_steps += static_cast<int>(
-                    std::min(candidates.size(), std::size_t(k + 1) * kChunk) - std::size_t(k) * kChunk);
+                pending_steps +=
+                    static_cast<int>(std::min(candidates.size(), std::size_t(k + 1) * kChunk) -
+                                     std::size_t(k) * kChunk);
                 if (Clock::now() - last_pump >= kPumpInterval) {
                     last_pump = Clock::now();
                     const int steps = pending_steps;
@@ -1300,7 +1327,7 @@ namespace {
 
 // The residue pointers of the searched sequences, each released once when the set goes.
 class SearchedResidues {
-public:
+  public:
     ~SearchedResidues() {
         for (int i = 0; i < count_; ++i) SEQ_RELPTR(ids_[i]);
     }
@@ -1314,7 +1341,7 @@ public:
     }
     const std::uint8_t* at(int i) const { return ptrs_[i]; }
 
-private:
+  private:
     ObjId ids_[limits::kMaxRows] = {};
     const std::uint8_t* ptrs_[limits::kMaxRows] = {};
     int count_ = 0;
@@ -1326,7 +1353,7 @@ private:
 // diagonal are made the first time it is needed; past kMostPrefixEntries entries in all,
 // the scores are added up column by column instead.
 class RegionScores {
-public:
+  public:
     explicit RegionScores(const findsim::Input& in) : in_(in) {}
 
     std::int32_t operator()(const findsim::Region& region) {
@@ -1341,17 +1368,19 @@ public:
                 sum += (*prefix)[static_cast<std::size_t>(region.starts[j] + region.length - p0)] -
                        (*prefix)[static_cast<std::size_t>(region.starts[j] - p0)];
             }
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()));
     }
 
-private:
+  private:
     static constexpr std::size_t kMostPrefixEntries = std::size_t{1} << 25;
 
     // The prefix sums of diagonal d of sequences a < b, from its first position on; null
     // when there is no room for them.  May throw std::bad_alloc.
     const std::vector<std::int32_t>* prefix_of(int a, int b, int d) {
-        const std::uint64_t key = (std::uint64_t(a) << 40) | (std::uint64_t(b) << 32) | std::uint32_t(d + 0x10000);
+        const std::uint64_t key =
+            (std::uint64_t(a) << 40) | (std::uint64_t(b) << 32) | std::uint32_t(d + 0x10000);
         if (auto it = prefixes_.find(key); it != prefixes_.end()) return &it->second;
         const int p0 = std::max(0, -d);
         const int pe = std::min(in_.lengths[a], in_.lengths[b] - d);
@@ -1491,8 +1520,8 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
             member_ids[k] = ids[region.members[k]];
             member_starts[k] = starts[region.members[k]] + region.starts[k];
         }
-        const ObjId block = BLK_NEW(region.count, member_ids, member_starts, region.length,
-                                    srch_n, T);
+        const ObjId block =
+            BLK_NEW(region.count, member_ids, member_starts, region.length, srch_n, T);
         if (!block) return -1;
         ++made;
         bool full = false;
@@ -1500,7 +1529,8 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
         told.list_full = told.list_full || full;
         if (placed == 0) return -1;
         // Making blocks takes time of its own: the interface is looked at meanwhile.
-        if ((i & 255) == 255 && std::chrono::steady_clock::now() - last_pump >= std::chrono::milliseconds(20)) {
+        if ((i & 255) == 255 &&
+            std::chrono::steady_clock::now() - last_pump >= std::chrono::milliseconds(20)) {
             last_pump = std::chrono::steady_clock::now();
             if (!TBAR_CONTINUE()) return 2;
         }
@@ -1513,19 +1543,23 @@ std::vector<std::string> search_report_lines(const SearchReport& report, const i
     if (report.strongest_first != 0) {
         std::vector<int> named;
         for (int i = 0; i < limits::kMaxRows; ++i)
-            if (report.strongest_first & (std::uint32_t{1} << i)) named.push_back(rows ? rows[i] : i + 1);
+            if (report.strongest_first & (std::uint32_t{1} << i))
+                named.push_back(rows ? rows[i] : i + 1);
         std::string text = named.size() == 1 ? "Sequence " : "Sequences ";
         for (std::size_t k = 0; k < named.size(); ++k) {
             if (k > 0) text += k + 1 == named.size() ? " and " : ", ";
             text += std::to_string(named[k]);
         }
-        text += named.size() == 1 ? " had more candidate sets than the search lists in full; its strongest were kept"
-                                  : " had more candidate sets than the search lists in full; their strongest were kept";
+        text +=
+            named.size() == 1
+                ? " had more candidate sets than the search lists in full; its strongest were kept"
+                : " had more candidate sets than the search lists in full; their strongest were "
+                  "kept";
         lines.push_back(text);
     }
     if (report.list_full)
-        lines.push_back("The results list is full; the best " + std::to_string(limits::kMaxListValues) +
-                        " blocks were kept");
+        lines.push_back("The results list is full; the best " +
+                        std::to_string(limits::kMaxListValues) + " blocks were kept");
     return lines;
 }
 

@@ -80,8 +80,8 @@ struct SearchReport {
     bool list_full = false;
     bool complete() const { return strongest_first == 0 && !list_full; }
 };
-int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts,
-                  const int* ends, int M, int T, SearchReport* report = nullptr);
+int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, const int* ends,
+                  int M, int T, SearchReport* report = nullptr);
 
 // The lines that tell the user what an incomplete report means, each sequence named by its
 // number in rows (rows[i] for searched sequence i, the alignment's row numbers); none for
@@ -162,7 +162,7 @@ inline constexpr int kPhaseFailed = -1;
 // phases' outputs.  Phases run in order; each
 // sets its progress message and range and counts its steps on the progress bar.
 class Search {
-public:
+  public:
     Search();
     ~Search();
     Search(const Search&) = delete;
@@ -193,7 +193,7 @@ public:
 
     struct State;  // the working state, opaque outside the module
 
-private:
+  private:
     std::unique_ptr<State> state_;
 };
 

@@ -31,7 +31,9 @@ bool g_forgetting = false;  // results_forget is letting the entries go
 // the block list and the workspace writer can ask about one block without a scan.
 enum class Held : std::uint8_t { none, candidate, kept };
 std::array<Held, 65536> g_held{};
-Held& held_of(ObjId block) { return g_held[static_cast<std::uint16_t>(block)]; }
+Held& held_of(ObjId block) {
+    return g_held[static_cast<std::uint16_t>(block)];
+}
 
 // The scores noted for blocks inserted while a ResultScoreScope exists, indexed by the
 // block id's 16 bits; a note counts only when it carries the current generation.
@@ -44,7 +46,9 @@ std::array<Note, 65536> g_notes;
 std::uint32_t g_generation = 1;
 int g_scopes = 0;
 
-Note& note_of(ObjId block) { return g_notes[static_cast<std::uint16_t>(block)]; }
+Note& note_of(ObjId block) {
+    return g_notes[static_cast<std::uint16_t>(block)];
+}
 
 // The included-member count and the current SP-score of a block: the note, or asked for.
 void scores_of(ObjId block, int* included, std::int32_t* score) {
@@ -61,7 +65,9 @@ void scores_of(ObjId block, int* included, std::int32_t* score) {
 
 }  // namespace
 
-ResultScoreScope::ResultScoreScope() { ++g_scopes; }
+ResultScoreScope::ResultScoreScope() {
+    ++g_scopes;
+}
 
 ResultScoreScope::~ResultScoreScope() {
     if (--g_scopes == 0) ++g_generation;
@@ -148,7 +154,9 @@ void results_set_capacity(int capacity) {
     g_capacity = capacity > 0 ? std::min(capacity, limits::kMaxListValues) : limits::kMaxListValues;
 }
 
-int results_capacity() { return g_capacity; }
+int results_capacity() {
+    return g_capacity;
+}
 
 bool results_full(ListHandle list) {
     // Every block is an object of the registry and takes memory handles of its own (its
@@ -186,7 +194,9 @@ void results_shutdown() {
     g_list = 0;
 }
 
-ListHandle results_list() { return g_list; }
+ListHandle results_list() {
+    return g_list;
+}
 
 int results_set_bound(int bound) {
     results_clear();
@@ -197,7 +207,9 @@ int results_set_bound(int bound) {
     return 1;
 }
 
-int results_count() { return g_list ? LIST_SIZE(g_list) : 0; }
+int results_count() {
+    return g_list ? LIST_SIZE(g_list) : 0;
+}
 
 std::uint32_t results_entry(int position) {
     if (!g_list || position < 1 || position > LIST_SIZE(g_list)) return 0;
@@ -222,9 +234,13 @@ void results_forget() {
     g_forgetting = false;
 }
 
-bool results_holds(ObjId block) { return block != 0 && held_of(block) != Held::none; }
+bool results_holds(ObjId block) {
+    return block != 0 && held_of(block) != Held::none;
+}
 
-bool results_candidate(ObjId block) { return block != 0 && held_of(block) == Held::candidate; }
+bool results_candidate(ObjId block) {
+    return block != 0 && held_of(block) == Held::candidate;
+}
 
 SearchRows search_rows() {
     SearchRows rows;
@@ -243,17 +259,29 @@ SearchRows search_rows() {
     return rows;
 }
 
-int clamp_method(int method) { return std::clamp(method, SEARCH_METHOD_SPO, SEARCH_METHOD_PATTERN); }
+int clamp_method(int method) {
+    return std::clamp(method, SEARCH_METHOD_SPO, SEARCH_METHOD_PATTERN);
+}
 
-int clamp_list_size(int size) { return std::clamp(size, 0, kResultsListSizeMax); }
+int clamp_list_size(int size) {
+    return std::clamp(size, 0, kResultsListSizeMax);
+}
 
-int clamp_min_shown(int minnum, int n) { return std::max(std::min(minnum, n), 1); }
+int clamp_min_shown(int minnum, int n) {
+    return std::max(std::min(minnum, n), 1);
+}
 
-int spo_min_members(int minnum, int n) { return std::max(std::min(minnum, n), 2); }
+int spo_min_members(int minnum, int n) {
+    return std::max(std::min(minnum, n), 2);
+}
 
-int pattern_min_members(int minnum, int n) { return std::max(std::min(minnum, n), 1); }
+int pattern_min_members(int minnum, int n) {
+    return std::max(std::min(minnum, n), 1);
+}
 
-int default_threshold() { return 2 * NHISCR; }
+int default_threshold() {
+    return 2 * NHISCR;
+}
 
 int results_finish(int result, int* count) {
     int size = results_count();

@@ -33,7 +33,9 @@ inline constexpr std::uint32_t result_entry(ObjId block, bool keep = false) {
 inline constexpr ObjId result_block(std::uint32_t entry) {
     return static_cast<ObjId>(static_cast<std::uint16_t>(entry & 0xFFFFu));
 }
-inline constexpr bool result_kept(std::uint32_t entry) { return (entry >> 16) != 0; }
+inline constexpr bool result_kept(std::uint32_t entry) {
+    return (entry >> 16) != 0;
+}
 
 // Orders two entries: -1 when a sorts before b (a has more included members, or as many
 // and a higher current SP-score), 1 when after, 0 when both are equal.  The scores are
@@ -92,7 +94,7 @@ bool result_drop_last(ListHandle list);
 // meanwhile.  Scopes nest; the notes are forgotten when the outermost one ends, and a
 // block's note when RESULT_DISPOSE lets it go.
 class ResultScoreScope {
-public:
+  public:
     ResultScoreScope();
     ~ResultScoreScope();
     ResultScoreScope(const ResultScoreScope&) = delete;
@@ -143,10 +145,10 @@ bool results_candidate(ObjId block);
 // non-empty selected range, with the sequence id and the range of each.
 struct SearchRows {
     int n = 0;
-    int rows[limits::kMaxRows] = {};     // row numbers
-    ObjId ids[limits::kMaxRows] = {};    // sequence ids
-    int starts[limits::kMaxRows] = {};   // range starts (0-based)
-    int ends[limits::kMaxRows] = {};     // range ends (exclusive)
+    int rows[limits::kMaxRows] = {};    // row numbers
+    ObjId ids[limits::kMaxRows] = {};   // sequence ids
+    int starts[limits::kMaxRows] = {};  // range starts (0-based)
+    int ends[limits::kMaxRows] = {};    // range ends (exclusive)
 };
 // Takes the search rows from the alignment's selection (ALN_SEQID, ALN_GETRANGE).
 SearchRows search_rows();

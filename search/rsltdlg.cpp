@@ -36,7 +36,7 @@ namespace {
 // ---- state ------------------------------------------------------------------------------
 
 struct ResultsDialogState {
-    int current = 0;       // 0-based index of the current entry
+    int current = 0;  // 0-based index of the current entry
     bool auto_keep = true;
 };
 ResultsDialogState g_res;
@@ -45,7 +45,9 @@ long list_message(unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam 
     return send_dlg_item_message(HRESULTS, IDC_RESULTS_LIST, msg, wparam, lparam);
 }
 
-std::uint32_t entry_at(int index) { return results_entry(index + 1); }
+std::uint32_t entry_at(int index) {
+    return results_entry(index + 1);
+}
 
 // ---- the list lines ---------------------------------------------------------------------
 
@@ -143,14 +145,27 @@ int on_command(std::uintptr_t wparam, std::intptr_t lparam) {
             if (cmd.code == LBN_SELCHANGE) on_select();
             if (cmd.code == LBN_DBLCLK) on_view();
             return 1;
-        case IDC_RESULTS_VIEW: on_view(); return 1;
-        case IDC_RESULTS_KEEP: on_keep(); return 1;
-        case IDC_RESULTS_LINK: on_link(true); return 1;
-        case IDC_RESULTS_UNLINK: on_link(false); return 1;
-        case IDC_RESULTS_AUTOKEEP: on_auto_keep(); return 1;
+        case IDC_RESULTS_VIEW:
+            on_view();
+            return 1;
+        case IDC_RESULTS_KEEP:
+            on_keep();
+            return 1;
+        case IDC_RESULTS_LINK:
+            on_link(true);
+            return 1;
+        case IDC_RESULTS_UNLINK:
+            on_link(false);
+            return 1;
+        case IDC_RESULTS_AUTOKEEP:
+            on_auto_keep();
+            return 1;
         case IDC_RESULTS_DONE:
-        case IDCANCEL: results_dialog_done(); return 1;
-        default: return 0;
+        case IDCANCEL:
+            results_dialog_done();
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -158,14 +173,21 @@ int on_command(std::uintptr_t wparam, std::intptr_t lparam) {
 
 int ResultsDlgProc(Window dlg, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_INITDIALOG: return on_init(dlg);
-        case WM_COMMAND: return on_command(wparam, lparam);
-        case WM_CLOSE: results_dialog_done(); return 1;
-        default: return 0;
+        case WM_INITDIALOG:
+            return on_init(dlg);
+        case WM_COMMAND:
+            return on_command(wparam, lparam);
+        case WM_CLOSE:
+            results_dialog_done();
+            return 1;
+        default:
+            return 0;
     }
 }
 
-bool auto_keep_from_profile(const std::string& value) { return value != "OFF"; }
+bool auto_keep_from_profile(const std::string& value) {
+    return value != "OFF";
+}
 
 // ---- set-up and shutdown ------------------------------------------------------------------
 
@@ -226,8 +248,12 @@ void results_dialog_enable(bool enable) {
     if (is_window(HRESULTS)) enable_window(HRESULTS, enable);
 }
 
-int results_current() { return g_res.current; }
+int results_current() {
+    return g_res.current;
+}
 
-bool results_auto_keep() { return g_res.auto_keep; }
+bool results_auto_keep() {
+    return g_res.auto_keep;
+}
 
 }  // namespace kudra

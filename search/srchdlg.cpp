@@ -113,9 +113,9 @@ namespace {
 
 struct SearchDialogState {
     Window dialog = Window::none;
-    SearchRows rows;           // taken when the command starts
-    SearchSettings settings;   // as last shown or read
-    SearchReport report;       // what the last search said beyond its result
+    SearchRows rows;          // taken when the command starts
+    SearchSettings settings;  // as last shown or read
+    SearchReport report;      // what the last search said beyond its result
 };
 SearchDialogState g_dlg;
 
@@ -149,7 +149,7 @@ void show_settings(Window dlg, const SearchSettings& s) {
 SearchFields fields_of(Window dlg) {
     SearchFields f;
     f.method = is_dlg_button_checked(dlg, IDC_SEARCH_METHOD_REGEXP) ? SEARCH_METHOD_PATTERN
-                                                               : SEARCH_METHOD_SPO;
+                                                                    : SEARCH_METHOD_SPO;
     f.threshold = get_dlg_item_text(dlg, IDC_SEARCH_THRESHOLD);
     f.expression = get_dlg_item_text(dlg, IDC_SEARCH_EXPRESSION);
     f.minnum = get_dlg_item_text(dlg, IDC_SEARCH_MINNUM);
@@ -236,17 +236,27 @@ void on_begin(Window dlg) {
     if (raw < 0) win_printf(HWMSG, " Search aborted");
     // The fields show what was searched (the minimum clamped, the expression as searched).
     if (r != SEARCH_FOUND && raw != SEARCH_CANCELED) show_settings(dlg, g_dlg.settings);
-    if (r == SEARCH_FOUND || raw == SEARCH_CANCELED) end_dialog(dlg, raw == SEARCH_CANCELED ? 2 : 1);
+    if (r == SEARCH_FOUND || raw == SEARCH_CANCELED)
+        end_dialog(dlg, raw == SEARCH_CANCELED ? 2 : 1);
 }
 
 int on_command(Window dlg, std::uintptr_t wparam, std::intptr_t lparam) {
     const CommandParams cmd = command_params(wparam, lparam);
     switch (cmd.id) {
-        case IDC_SEARCH_METHOD_SPO: on_method(dlg, SEARCH_METHOD_SPO); return 1;
-        case IDC_SEARCH_METHOD_REGEXP: on_method(dlg, SEARCH_METHOD_PATTERN); return 1;
-        case IDOK: on_begin(dlg); return 1;
-        case IDCANCEL: end_dialog(dlg, 2); return 1;
-        default: return 0;
+        case IDC_SEARCH_METHOD_SPO:
+            on_method(dlg, SEARCH_METHOD_SPO);
+            return 1;
+        case IDC_SEARCH_METHOD_REGEXP:
+            on_method(dlg, SEARCH_METHOD_PATTERN);
+            return 1;
+        case IDOK:
+            on_begin(dlg);
+            return 1;
+        case IDCANCEL:
+            end_dialog(dlg, 2);
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -254,14 +264,21 @@ int on_command(Window dlg, std::uintptr_t wparam, std::intptr_t lparam) {
 
 int SearchDlgProc(Window dlg, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_INITDIALOG: return on_init(dlg);
-        case WM_COMMAND: return on_command(dlg, wparam, lparam);
-        case WM_DESTROY: g_dlg.dialog = Window::none; return 0;
-        default: return 0;
+        case WM_INITDIALOG:
+            return on_init(dlg);
+        case WM_COMMAND:
+            return on_command(dlg, wparam, lparam);
+        case WM_DESTROY:
+            g_dlg.dialog = Window::none;
+            return 0;
+        default:
+            return 0;
     }
 }
 
-Window search_dialog() { return g_dlg.dialog; }
+Window search_dialog() {
+    return g_dlg.dialog;
+}
 
 std::string search_status_text(const SearchReport& report, const SearchRows& rows) {
     std::string text;

@@ -29,10 +29,10 @@ inline constexpr int kExpressionProfileMax = 47;
 inline constexpr int kDefaultListSize = 50;
 
 struct SearchSettings {
-    int method = SEARCH_METHOD_SPO;  // SEARCH_METHOD_SPO or SEARCH_METHOD_PATTERN
-    int threshold = 0;               // pairwise score threshold, at least 1
-    std::string expression;          // at most 29 characters
-    int minnum = 1;                  // minimum sequences per block
+    int method = SEARCH_METHOD_SPO;    // SEARCH_METHOD_SPO or SEARCH_METHOD_PATTERN
+    int threshold = 0;                 // pairwise score threshold, at least 1
+    std::string expression;            // at most 29 characters
+    int minnum = 1;                    // minimum sequences per block
     int list_size = kDefaultListSize;  // best results kept, 0..10000 (0: all)
 };
 

@@ -27,13 +27,15 @@ struct TimeBarWindowState {
     Window window = Window::none;
     Window message = Window::none;
     std::chrono::steady_clock::time_point last_pump{};
-    bool pumped = false;  // a pump has run since the window was made
+    bool pumped = false;     // a pump has run since the window was made
     bool half_seen = false;  // the bar has been drawn at least half full
 };
 TimeBarWindowState g_win;
 void (*g_half_hook)() = nullptr;
 
-Window as_window(TimeBarWindow w) { return static_cast<Window>(static_cast<std::uint32_t>(w)); }
+Window as_window(TimeBarWindow w) {
+    return static_cast<Window>(static_cast<std::uint32_t>(w));
+}
 
 // ---- painting -------------------------------------------------------------------------
 
@@ -122,7 +124,8 @@ class TimeBarDisplay final : public ProgressDisplay {
     }
     void pump(TimeBarWindow) override {
         const auto now = std::chrono::steady_clock::now();
-        if (g_win.pumped && now - g_win.last_pump < std::chrono::milliseconds(kTimeBarPumpIntervalMs))
+        if (g_win.pumped &&
+            now - g_win.last_pump < std::chrono::milliseconds(kTimeBarPumpIntervalMs))
             return;
         g_win.pumped = true;
         g_win.last_pump = now;
@@ -156,12 +159,12 @@ TimeBarDisplay g_display;
 
 long on_create(Window w) {
     const TimeBarGeometry& g = tbar_geometry();
-    g_win.message = create_window(CLSSTATIC, "", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, YCHAR / 2,
-                                  g.window_width - 2 * XBORDER, YCHAR + 2, w, kTimeBarMessageId,
-                                  Menu::none);
-    const Window cancel =
-        create_window(CLSBUTTON, "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                      17 * XCHAR, 5 * YCHAR, 16 * XCHAR, 2 * YCHAR, w, kTimeBarCancelId, Menu::none);
+    g_win.message =
+        create_window(CLSSTATIC, "", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, YCHAR / 2,
+                      g.window_width - 2 * XBORDER, YCHAR + 2, w, kTimeBarMessageId, Menu::none);
+    const Window cancel = create_window(
+        CLSBUTTON, "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 17 * XCHAR,
+        5 * YCHAR, 16 * XCHAR, 2 * YCHAR, w, kTimeBarCancelId, Menu::none);
     return g_win.message != Window::none && cancel != Window::none ? 0 : -1;
 }
 
@@ -169,19 +172,33 @@ long on_create(Window w) {
 
 long TimeBarWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_CREATE: return on_create(w);
-        case WM_DESTROY: g_win.message = Window::none; return 0;
-        case WM_PAINT: paint(w); return 0;
-        case WM_COMMAND: tbar_cancel(); return 0;
+        case WM_CREATE:
+            return on_create(w);
+        case WM_DESTROY:
+            g_win.message = Window::none;
+            return 0;
+        case WM_PAINT:
+            paint(w);
+            return 0;
+        case WM_COMMAND:
+            tbar_cancel();
+            return 0;
         // Closing the window is asking the search to stop; the search command destroys it.
-        case WM_CLOSE: tbar_cancel(); return 0;
-        default: return def_window_proc(w, msg, wparam, lparam);
+        case WM_CLOSE:
+            tbar_cancel();
+            return 0;
+        default:
+            return def_window_proc(w, msg, wparam, lparam);
     }
 }
 
-Window tbar_window() { return g_win.window; }
+Window tbar_window() {
+    return g_win.window;
+}
 
-void tbar_window_set_half_hook(void (*hook)()) { g_half_hook = hook; }
+void tbar_window_set_half_hook(void (*hook)()) {
+    g_half_hook = hook;
+}
 
 int tbar_window_setup(InstanceHandle instance, InstanceHandle previous) {
     if (previous == 0) {

@@ -31,8 +31,8 @@ Bar g_bar;
 
 // Redraws the filled part when the width for the current state differs from the drawn one.
 void update_width() {
-    const int width = tbar_width_for(g_bar.low, g_bar.high, g_bar.done, g_bar.total,
-                                     g_geometry.bar_width);
+    const int width =
+        tbar_width_for(g_bar.low, g_bar.high, g_bar.done, g_bar.total, g_geometry.bar_width);
     if (width == g_bar.drawn_width) return;
     g_bar.drawn_width = width;
     if (g_bar.exists && g_display) g_display->draw_bar(g_bar.window, width);
@@ -50,9 +50,9 @@ int tbar_width_for(int low, int high, int done, int total, int bar_width) {
     if (total < 1) total = 1;
     // Unsigned arithmetic with truncation, wide enough that no product overflows.
     const auto span = static_cast<std::uint64_t>(std::max(high - low, 0));
-    const auto percent = span * static_cast<std::uint64_t>(std::max(done, 0)) /
-                             static_cast<std::uint64_t>(total) +
-                         static_cast<std::uint64_t>(std::max(low, 0));
+    const auto percent =
+        span * static_cast<std::uint64_t>(std::max(done, 0)) / static_cast<std::uint64_t>(total) +
+        static_cast<std::uint64_t>(std::max(low, 0));
     return static_cast<int>(percent * static_cast<std::uint64_t>(std::max(bar_width, 0)) / 100);
 }
 
@@ -71,7 +71,9 @@ int TBAR_SETUP(InstanceHandle, InstanceHandle, const TimeBarMetrics& m) {
     return 1;
 }
 
-const TimeBarGeometry& tbar_geometry() { return g_geometry; }
+const TimeBarGeometry& tbar_geometry() {
+    return g_geometry;
+}
 
 TimeBarWindow TBAR_CREATE(std::uintptr_t owner, InstanceHandle, const char* caption) {
     if (g_bar.exists) return 0;
@@ -136,7 +138,9 @@ int tbar_advance(int steps) {
     return TBAR_CONTINUE();
 }
 
-void tbar_cancel() { g_bar.cancelled = true; }
+void tbar_cancel() {
+    g_bar.cancelled = true;
+}
 
 TimeBarState tbar_state() {
     TimeBarState s;

@@ -33,12 +33,12 @@ using TimeBarWindow = std::uintptr_t;
 // The display metrics the geometry is computed from (the front end's system font and
 // window frame, in pixels; a terminal gives character cells).
 struct TimeBarMetrics {
-    int xchar = 8;       // average character width of the system font
-    int ychar = 16;      // character height of the system font
-    int xborder = 1;     // window border sizes
+    int xchar = 8;    // average character width of the system font
+    int ychar = 16;   // character height of the system font
+    int xborder = 1;  // window border sizes
     int yborder = 1;
-    int ycaption = 20;   // caption height
-    int xscreen = 640;   // screen size
+    int ycaption = 20;  // caption height
+    int xscreen = 640;  // screen size
     int yscreen = 480;
 };
 
@@ -48,17 +48,17 @@ struct TimeBarGeometry {
     int window_height = 0;  // 2 (4 ychar + yborder) + ycaption
     int window_x = 0;       // centered on the screen
     int window_y = 0;
-    int bar_left = 0;       // the bar: x from 9 xchar to 41 xchar, y from 2 ychar to 3 ychar
+    int bar_left = 0;  // the bar: x from 9 xchar to 41 xchar, y from 2 ychar to 3 ychar
     int bar_top = 0;
     int bar_right = 0;
     int bar_bottom = 0;
-    int bar_width = 0;      // 32 xchar: the width of a full bar
+    int bar_width = 0;  // 32 xchar: the width of a full bar
 };
 
 // What a front end shows.  Every call comes from the application thread, from inside one
 // of the TBAR_ operations.
 class ProgressDisplay {
-public:
+  public:
     virtual ~ProgressDisplay() = default;
     // Makes and shows the progress window, owned by owner, with the caption; returns its
     // handle, or 0 when it cannot be made (TBAR_CREATE then fails).
@@ -80,7 +80,8 @@ public:
 ProgressDisplay* tbar_set_display(ProgressDisplay* display);
 
 // Computes the geometry from the metrics; nonzero on success (always 1).
-int TBAR_SETUP(InstanceHandle instance, InstanceHandle previous, const TimeBarMetrics& metrics = {});
+int TBAR_SETUP(InstanceHandle instance, InstanceHandle previous,
+               const TimeBarMetrics& metrics = {});
 // The geometry of the last TBAR_SETUP (all 0 before the first).
 const TimeBarGeometry& tbar_geometry();
 
@@ -119,14 +120,14 @@ void tbar_cancel();
 
 // The state of the bar, for displays that repaint and for tests.
 struct TimeBarState {
-    bool exists = false;         // a bar has been created and not destroyed
+    bool exists = false;  // a bar has been created and not destroyed
     TimeBarWindow window = 0;
     bool cancelled = false;
-    int low = 0, high = 0;       // the phase's part of the bar, in percent
-    int total = 1;               // steps of the phase, at least 1
-    int done = 0;                // steps counted so far
-    int drawn_width = 0;         // filled width as last drawn, in pixels
-    std::string message;         // the text of the message field
+    int low = 0, high = 0;  // the phase's part of the bar, in percent
+    int total = 1;          // steps of the phase, at least 1
+    int done = 0;           // steps counted so far
+    int drawn_width = 0;    // filled width as last drawn, in pixels
+    std::string message;    // the text of the message field
 };
 TimeBarState tbar_state();
 

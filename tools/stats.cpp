@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <numbers>
 #include <mutex>
+#include <numbers>
 #include <numeric>
 #include <thread>
 
@@ -72,7 +72,9 @@ void parallel_for(int count, int threads, Fn fn) {
     if (failure) std::rethrow_exception(failure);
 }
 
-long pairs(int m) { return static_cast<long>(m) * (m - 1) / 2; }
+long pairs(int m) {
+    return static_cast<long>(m) * (m - 1) / 2;
+}
 
 // The score of a column given by its residue counts.
 long count_score(const ColumnModel& model, const std::vector<int>& n) {
@@ -160,7 +162,8 @@ void fft(std::vector<std::complex<double>>& a, int sign) {
     }
     std::vector<std::complex<double>> root(n / 2);
     for (std::size_t k = 0; k < n / 2; ++k) {
-        double angle = sign * 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+        double angle =
+            sign * 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
         root[k] = {std::cos(angle), std::sin(angle)};
     }
     for (std::size_t len = 2; len <= n; len <<= 1) {
@@ -208,7 +211,8 @@ double sigma_unit(const ScoreDistribution& d, double lambda) {
     double sigma = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
         long x = j <= n / 2 ? static_cast<long>(j) : static_cast<long>(j) - period;
-        sigma += a[j].real() / static_cast<double>(n) * std::exp(-half * static_cast<double>(std::labs(x)));
+        sigma += a[j].real() / static_cast<double>(n) *
+                 std::exp(-half * static_cast<double>(std::labs(x)));
     }
     return sigma;
 }
@@ -216,7 +220,7 @@ double sigma_unit(const ScoreDistribution& d, double lambda) {
 // A small, fast generator (xoshiro256**) seeded through splitmix64, so that runs repeat
 // exactly on every platform.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) {
         for (auto& s : state_) s = splitmix(seed);
     }
@@ -240,7 +244,7 @@ public:
     // Uniform on [0, 1).
     double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 
-private:
+  private:
     static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     std::array<std::uint64_t, 4> state_{};
 };
@@ -265,7 +269,8 @@ ScoreDistribution pooled(const std::vector<ScoreDistribution>& runs) {
     out.prob.assign(static_cast<std::size_t>(hi - lo + 1), 0.0);
     for (const auto& d : runs)
         for (std::size_t i = 0; i < d.prob.size(); ++i)
-            out.prob[static_cast<std::size_t>(d.lo - lo) + i] += d.prob[i] / static_cast<double>(runs.size());
+            out.prob[static_cast<std::size_t>(d.lo - lo) + i] +=
+                d.prob[i] / static_cast<double>(runs.size());
     return out;
 }
 
@@ -296,19 +301,22 @@ ColumnModel make_column_model(const std::string& alphabet,
                               const std::vector<double>& freq) {
     const std::size_t n = alphabet.size();
     if (freq.size() != n) throw StatsError("one frequency per letter is needed");
-    if (scores.size() < n) throw StatsError("the score matrix has fewer rows than the alphabet letters");
+    if (scores.size() < n)
+        throw StatsError("the score matrix has fewer rows than the alphabet letters");
     for (std::size_t i = 0; i < n; ++i)
         if (scores[i].size() < n)
             throw StatsError(std::string("the score row of '") + alphabet[i] + "' is too short");
     double total = 0.0;
     for (double f : freq) {
-        if (!(f >= 0.0) || !std::isfinite(f)) throw StatsError("frequencies must be finite and not negative");
+        if (!(f >= 0.0) || !std::isfinite(f))
+            throw StatsError("frequencies must be finite and not negative");
         total += f;
     }
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < n; ++i)
         if (freq[i] > 0.0) kept.push_back(i);
-    if (kept.empty() || !(total > 0.0)) throw StatsError("no letter of the alphabet has a background frequency");
+    if (kept.empty() || !(total > 0.0))
+        throw StatsError("no letter of the alphabet has a background frequency");
     if (kept.size() > static_cast<std::size_t>(kMaxLetters)) throw StatsError("too many letters");
 
     ColumnModel model;
@@ -322,8 +330,8 @@ ColumnModel make_column_model(const std::string& alphabet,
             const int s = scores[kept[i]][kept[j]], t = scores[kept[j]][kept[i]];
             if (s != t)
                 throw StatsError(std::string("the score matrix is not symmetric: S(") +
-                                 alphabet[kept[i]] + "," + alphabet[kept[j]] + ") = " +
-                                 std::to_string(s) + " but S(" + alphabet[kept[j]] + "," +
+                                 alphabet[kept[i]] + "," + alphabet[kept[j]] +
+                                 ") = " + std::to_string(s) + " but S(" + alphabet[kept[j]] + "," +
                                  alphabet[kept[i]] + ") = " + std::to_string(t));
             model.score[i][j] = s;
         }
@@ -346,7 +354,8 @@ ColumnModel make_column_model(const std::string& alphabet,
 double column_mean(const ColumnModel& model, int m) {
     double e = 0.0;
     for (int a = 0; a < model.size(); ++a)
-        for (int b = 0; b < model.size(); ++b) e += model.freq[a] * model.freq[b] * model.score[a][b];
+        for (int b = 0; b < model.size(); ++b)
+            e += model.freq[a] * model.freq[b] * model.score[a][b];
     return static_cast<double>(pairs(m)) * e;
 }
 
@@ -419,7 +428,7 @@ static_assert(kMaxLetters <= 32);
 // fewer, for a small alphabet) are summed in closed loops, the score updated by its first
 // and second differences.
 class Enumerator {
-public:
+  public:
     using Prefix = std::array<int, 3>;
 
     // first_min > 0 enumerates only the columns with at least first_min residues of the
@@ -476,7 +485,7 @@ public:
         walk(depth, remaining, x, w, fields, hist);
     }
 
-private:
+  private:
     void collect(std::size_t a, int remaining, Prefix& p, std::vector<Prefix>& out) const {
         if (a >= p.size() || static_cast<int>(a) == prefix_depth()) {
             out.push_back(p);
@@ -498,7 +507,8 @@ private:
     }
 
     // Letter a and the ones after it share `remaining` residues; fields[a] holds the fields.
-    void walk(int a, int remaining, long x, double w, Fields& fields, std::vector<double>& hist) const {
+    void walk(int a, int remaining, long x, double w, Fields& fields,
+              std::vector<double>& hist) const {
         const auto& f = fields[a];
         if (remaining <= 2 && a < L_ - 2) {
             // Zero, one or two residues left: every way to place them, directly.  This cuts
@@ -507,19 +517,23 @@ private:
             if (remaining == 0) {
                 hist[static_cast<std::size_t>(base)] += w;
             } else if (remaining == 1) {
-                for (int c = a; c < L_; ++c) hist[static_cast<std::size_t>(base + f[c])] += w * term_[c][1];
+                for (int c = a; c < L_; ++c)
+                    hist[static_cast<std::size_t>(base + f[c])] += w * term_[c][1];
             } else {
                 for (int c = a; c < L_; ++c) {
-                    hist[static_cast<std::size_t>(base + 2 * f[c] + model_.score[c][c])] += w * term_[c][2];
+                    hist[static_cast<std::size_t>(base + 2 * f[c] + model_.score[c][c])] +=
+                        w * term_[c][2];
                     const auto& row = model_.score[c];
                     for (int d = c + 1; d < L_; ++d)
-                        hist[static_cast<std::size_t>(base + f[c] + f[d] + row[d])] += w * term_[c][1] * term_[d][1];
+                        hist[static_cast<std::size_t>(base + f[c] + f[d] + row[d])] +=
+                            w * term_[c][1] * term_[d][1];
                 }
             }
             return;
         }
         if (a == L_ - 1) {  // one letter left: it takes the rest
-            const long total = x + model_.score[a][a] * pairs(remaining) + static_cast<long>(remaining) * f[a];
+            const long total =
+                x + model_.score[a][a] * pairs(remaining) + static_cast<long>(remaining) * f[a];
             hist[static_cast<std::size_t>(total - lo_)] += w * term_[a][remaining];
             return;
         }
@@ -528,7 +542,8 @@ private:
             return;
         }
         if (a == L_ - 3) {  // three letters left: j of the first, then the pair loop
-            const long saa = model_.score[a][a], sab = model_.score[a][a + 1], sac = model_.score[a][a + 2];
+            const long saa = model_.score[a][a], sab = model_.score[a][a + 1],
+                       sac = model_.score[a][a + 2];
             long xj = x - lo_;
             long fb = f[a + 1], fc = f[a + 2];
             for (int j = 0; j <= remaining; ++j) {
@@ -594,7 +609,8 @@ void enumerate_into(const Enumerator& en, int threads, ScoreDistribution& dist) 
     const int units = std::min(kUnits, static_cast<int>(tasks.size()));
     std::vector<std::vector<double>> hists(units, std::vector<double>(en.width(), 0.0));
     parallel_for(units, threads, [&](int u) {
-        for (std::size_t i = static_cast<std::size_t>(u); i < tasks.size(); i += static_cast<std::size_t>(units))
+        for (std::size_t i = static_cast<std::size_t>(u); i < tasks.size();
+             i += static_cast<std::size_t>(units))
             en.run(tasks[i], hists[u]);
     });
     for (const auto& h : hists)
@@ -621,7 +637,9 @@ ScoreDistribution exact_column_distribution(const ColumnModel& model, int m, int
     return trimmed(dist);
 }
 
-int dominant_count(int m) { return m / 2 + 1; }
+int dominant_count(int m) {
+    return m / 2 + 1;
+}
 
 ScoreDistribution exact_dominant_distribution(const ColumnModel& model, int m, int t, int threads) {
     check_column(m);
@@ -639,7 +657,8 @@ ScoreDistribution exact_dominant_distribution(const ColumnModel& model, int m, i
         for (int i = 0; i < model.size(); ++i) {
             first.letters[i] = model.letters[order[i]];
             first.freq[i] = model.freq[order[i]];
-            for (int j = 0; j < model.size(); ++j) first.score[i][j] = model.score[order[i]][order[j]];
+            for (int j = 0; j < model.size(); ++j)
+                first.score[i][j] = model.score[order[i]][order[j]];
         }
         Enumerator en(first, m, t);
         if (dist.prob.empty()) {
@@ -682,7 +701,8 @@ int distribution_span(const ScoreDistribution& dist) {
 
 double solve_lambda(const ScoreDistribution& dist) {
     const ScoreDistribution d = trimmed(dist);
-    if (d.prob.empty() || d.hi() <= 0) throw StatsError("no positive score has a nonzero probability");
+    if (d.prob.empty() || d.hi() <= 0)
+        throw StatsError("no positive score has a nonzero probability");
     // Start right of the root, where the top score alone gives E[e^(theta X)] >= 1, and
     // go down by Newton's method: on the convex cumulant function it stays right of the
     // root and converges to it.  When the mean is not negative the only root is 0 (or one
@@ -749,10 +769,12 @@ ScoreDistribution sampled_column_distribution(const ColumnModel& model, int m, d
     if (theta * static_cast<double>(std::max(-flo, fhi)) > 600.0)
         throw StatsError("the tilt is too large for this column size");
     // weight[a][f - flo] = p_a e^(theta f)
-    std::vector<std::vector<double>> weight(L, std::vector<double>(static_cast<std::size_t>(fhi - flo + 1)));
+    std::vector<std::vector<double>> weight(
+        L, std::vector<double>(static_cast<std::size_t>(fhi - flo + 1)));
     for (int a = 0; a < L; ++a)
         for (long f = flo; f <= fhi; ++f)
-            weight[a][static_cast<std::size_t>(f - flo)] = model.freq[a] * std::exp(theta * static_cast<double>(f));
+            weight[a][static_cast<std::size_t>(f - flo)] =
+                model.freq[a] * std::exp(theta * static_cast<double>(f));
 
     Random rng(seed);
     const bool capped = max_count < m;
@@ -839,8 +861,10 @@ ScoreDistribution sum_of(const ScoreDistribution& a, const ScoreDistribution& b)
     ScoreDistribution out;
     out.lo = std::min(a.lo, b.lo);
     out.prob.assign(static_cast<std::size_t>(std::max(a.hi(), b.hi()) - out.lo + 1), 0.0);
-    for (std::size_t i = 0; i < a.prob.size(); ++i) out.prob[static_cast<std::size_t>(a.lo - out.lo) + i] += a.prob[i];
-    for (std::size_t i = 0; i < b.prob.size(); ++i) out.prob[static_cast<std::size_t>(b.lo - out.lo) + i] += b.prob[i];
+    for (std::size_t i = 0; i < a.prob.size(); ++i)
+        out.prob[static_cast<std::size_t>(a.lo - out.lo) + i] += a.prob[i];
+    for (std::size_t i = 0; i < b.prob.size(); ++i)
+        out.prob[static_cast<std::size_t>(b.lo - out.lo) + i] += b.prob[i];
     return out;
 }
 

@@ -29,12 +29,12 @@
 
 namespace kudra::stats {
 
-inline constexpr int kMinColumn = 2;   // the smallest block that has a pair score
-inline constexpr int kMaxColumn = 30;  // the most members a block can have
-inline constexpr int kMaxLetters = 31; // the letters of an alphabet
+inline constexpr int kMinColumn = 2;    // the smallest block that has a pair score
+inline constexpr int kMaxColumn = 30;   // the most members a block can have
+inline constexpr int kMaxLetters = 31;  // the letters of an alphabet
 
 class StatsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -99,7 +99,8 @@ int dominant_count(int m);
 // occurs t times or more, dominant_count(m) <= t <= m (probabilities summing to the chance
 // of such a column).  These nearly pure columns carry most of the weight of exp(lambda X)
 // when m is large, and there are few of them: dominant_count_vectors(model, m, t).
-ScoreDistribution exact_dominant_distribution(const ColumnModel& model, int m, int t, int threads = 0);
+ScoreDistribution exact_dominant_distribution(const ColumnModel& model, int m, int t,
+                                              int threads = 0);
 double dominant_count_vectors(const ColumnModel& model, int m, int t);
 // The least t >= dominant_count(m) whose dominant columns number at most budget (m at most).
 int dominant_threshold(const ColumnModel& model, int m, double budget);
@@ -141,22 +142,22 @@ KarlinParameters karlin_parameters(const ScoreDistribution& dist, int span = 0);
 // theta starts from the root of the exact part and is moved to the estimated lambda by
 // short pilot passes.
 struct SamplerOptions {
-    int particles = 50000;         // per run
-    int runs = 30;                 // independent runs, pooled; their spread gives the error
-    int pilot_particles = 20000;   // per pilot run
+    int particles = 50000;        // per run
+    int runs = 30;                // independent runs, pooled; their spread gives the error
+    int pilot_particles = 20000;  // per pilot run
     int pilot_runs = 8;
-    int threads = 0;               // 0: all the machine has
-    double exact_budget = 2e9;     // count vectors of the exact dominant part
+    int threads = 0;            // 0: all the machine has
+    double exact_budget = 2e9;  // count vectors of the exact dominant part
     std::uint64_t seed = 0x6b756472612d7374ULL;
 };
 
 struct SampledParameters {
-    KarlinParameters params;   // from the pooled distribution
-    double lambda_error = 0.0; // standard error of lambda, from the spread of the runs
-    double K_error = 0.0;      // standard error of K
-    double theta = 0.0;        // the tilt of the final pass
-    int dominant = 0;          // columns with a letter this many times were enumerated
-    int passes = 0;            // pilot passes and the final one
+    KarlinParameters params;    // from the pooled distribution
+    double lambda_error = 0.0;  // standard error of lambda, from the spread of the runs
+    double K_error = 0.0;       // standard error of K
+    double theta = 0.0;         // the tilt of the final pass
+    int dominant = 0;           // columns with a letter this many times were enumerated
+    int passes = 0;             // pilot passes and the final one
 };
 
 // One run: the estimated part of the distribution of the column score of m residues that

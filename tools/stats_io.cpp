@@ -43,12 +43,13 @@ std::vector<std::string> tokens(const std::string& line) {
 // back the override that was in effect (none, when the profile was at its usual place)
 // and removes the directory.
 class TemporaryProfile {
-public:
+  public:
     TemporaryProfile() {
         const std::string current = platform::profile_path(platform::kProfileName);
         platform::set_profile_override("");
         if (current != platform::profile_path(platform::kProfileName)) previous_ = current;
-        std::string pattern = (std::filesystem::temp_directory_path() / "kudra-stats-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kudra-stats-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
             platform::set_profile_override(previous_);
             throw StatsError("cannot make a temporary directory");
@@ -64,7 +65,7 @@ public:
     TemporaryProfile(const TemporaryProfile&) = delete;
     TemporaryProfile& operator=(const TemporaryProfile&) = delete;
 
-private:
+  private:
     std::string previous_;
     std::filesystem::path dir_;
 };
@@ -87,7 +88,8 @@ ScoreMatrix parse_matrix_text(const std::string& text) {
         if (tok.empty() || tok[0][0] == '#') continue;
         if (matrix.alphabet.empty()) {
             for (const auto& t : tok) {
-                if (t.size() != 1) fail_at(line_no, "a column heading is not one letter: '" + t + "'");
+                if (t.size() != 1)
+                    fail_at(line_no, "a column heading is not one letter: '" + t + "'");
                 if (matrix.alphabet.find(t[0]) != std::string::npos)
                     fail_at(line_no, "the column letter '" + t + "' comes twice");
                 matrix.alphabet += t[0];
@@ -98,13 +100,16 @@ ScoreMatrix parse_matrix_text(const std::string& text) {
             have.assign(n, false);
             continue;
         }
-        if (tok[0].size() != 1) fail_at(line_no, "a row does not start with one letter: '" + tok[0] + "'");
+        if (tok[0].size() != 1)
+            fail_at(line_no, "a row does not start with one letter: '" + tok[0] + "'");
         const auto row = matrix.alphabet.find(tok[0][0]);
-        if (row == std::string::npos) fail_at(line_no, "the row letter '" + tok[0] + "' is not a column");
+        if (row == std::string::npos)
+            fail_at(line_no, "the row letter '" + tok[0] + "' is not a column");
         if (have[row]) fail_at(line_no, "the row '" + tok[0] + "' comes twice");
         if (tok.size() != matrix.alphabet.size() + 1)
             fail_at(line_no, "the row '" + tok[0] + "' has " + std::to_string(tok.size() - 1) +
-                                 " scores for " + std::to_string(matrix.alphabet.size()) + " columns");
+                                 " scores for " + std::to_string(matrix.alphabet.size()) +
+                                 " columns");
         for (std::size_t c = 0; c < matrix.alphabet.size(); ++c) {
             const std::string& t = tok[c + 1];
             int v = 0;
@@ -120,7 +125,8 @@ ScoreMatrix parse_matrix_text(const std::string& text) {
     }
     if (matrix.alphabet.empty()) throw StatsError("no matrix in the text");
     for (std::size_t r = 0; r < have.size(); ++r)
-        if (!have[r]) throw StatsError(std::string("the row '") + matrix.alphabet[r] + "' is missing");
+        if (!have[r])
+            throw StatsError(std::string("the row '") + matrix.alphabet[r] + "' is missing");
     return matrix;
 }
 

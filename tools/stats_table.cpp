@@ -29,8 +29,8 @@ struct Options {
     std::string output;
     int from = kMinColumn;
     int to = kMaxColumn;
-    int exact_max = -1;          // -1: by exact_budget
-    double exact_budget = 5e9;   // count vectors of the largest m computed exactly
+    int exact_max = -1;         // -1: by exact_budget
+    double exact_budget = 5e9;  // count vectors of the largest m computed exactly
     bool compare = false;
     bool verbose = false;
     SamplerOptions sampler;
@@ -53,27 +53,29 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 void print_row(const Row& r) {
-    std::fprintf(stderr, "%3d  %-7s %5d  %12.4f  %.8e  %.8e  %7.4f", r.m, r.exact ? "exact" : "sampled",
-                 r.params.span, r.mean, r.params.lambda, r.params.K, r.params.entropy);
+    std::fprintf(stderr, "%3d  %-7s %5d  %12.4f  %.8e  %.8e  %7.4f", r.m,
+                 r.exact ? "exact" : "sampled", r.params.span, r.mean, r.params.lambda, r.params.K,
+                 r.params.entropy);
     if (!r.exact)
         std::fprintf(stderr, "  +-%.1e +-%.1e  t=%d", r.lambda_error / r.params.lambda,
                      r.K_error / r.params.K, r.dominant);
     std::fprintf(stderr, "  %7.1fs\n", r.seconds);
     if (r.compared) {
         const auto& s = r.sampled;
-        std::fprintf(stderr, "     %-7s %5d  %12s  %.8e  %.8e  %7.4f  +-%.1e +-%.1e  t=%d"
-                             "  (lambda %+.1e, K %+.1e relative)\n",
+        std::fprintf(stderr,
+                     "     %-7s %5d  %12s  %.8e  %.8e  %7.4f  +-%.1e +-%.1e  t=%d"
+                     "  (lambda %+.1e, K %+.1e relative)\n",
                      "sampled", s.params.span, "", s.params.lambda, s.params.K, s.params.entropy,
                      s.lambda_error / s.params.lambda, s.K_error / s.params.K, s.dominant,
-                     s.params.lambda / r.params.lambda - 1.0,
-                     s.params.K / r.params.K - 1.0);
+                     s.params.lambda / r.params.lambda - 1.0, s.params.K / r.params.K - 1.0);
     }
 }
 
 int run(int argc, char** argv) {
-    CLI::App app{"Computes lambda(m) and K(m) of block column scores for a score matrix and "
-                 "writes them as a score file's stats-table field.",
-                 "kudra-stats"};
+    CLI::App app{
+        "Computes lambda(m) and K(m) of block column scores for a score matrix and "
+        "writes them as a score file's stats-table field.",
+        "kudra-stats"};
     app.footer("Exit status: 0 done, 1 failed (the reason on standard error), 2 usage.");
     Options o;
     app.add_option("matrix", o.matrix_path, "Score file or plain matrix file")->required();
@@ -83,19 +85,23 @@ int run(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "amino", "nucleic"}));
     app.add_option("--from", o.from, "Smallest m")->check(CLI::Range(kMinColumn, kMaxColumn));
     app.add_option("--to", o.to, "Largest m")->check(CLI::Range(kMinColumn, kMaxColumn));
-    app.add_option("--exact-max", o.exact_max, "Largest m computed exactly (default: by --exact-budget)");
+    app.add_option("--exact-max", o.exact_max,
+                   "Largest m computed exactly (default: by --exact-budget)");
     app.add_option("--exact-budget", o.exact_budget,
                    "Compute m exactly while it has at most this many count vectors (default 5e9)")
         ->check(CLI::PositiveNumber);
-    app.add_option("--split-budget", o.sampler.exact_budget,
-                   "Sampled m: count vectors of the nearly pure columns enumerated exactly (default 2e9)")
+    app.add_option(
+           "--split-budget", o.sampler.exact_budget,
+           "Sampled m: count vectors of the nearly pure columns enumerated exactly (default 2e9)")
         ->check(CLI::PositiveNumber);
     app.add_option("--particles", o.sampler.particles, "Sampler: columns per run")
         ->check(CLI::Range(1, 1000000));
-    app.add_option("--runs", o.sampler.runs, "Sampler: independent runs")->check(CLI::Range(2, 100000));
+    app.add_option("--runs", o.sampler.runs, "Sampler: independent runs")
+        ->check(CLI::Range(2, 100000));
     app.add_option("--seed", o.sampler.seed, "Sampler: seed");
     app.add_option("--threads", o.sampler.threads, "Threads (0: all)")->check(CLI::Range(0, 4096));
-    app.add_flag("--compare", o.compare, "Also run the sampler where the exact distribution is computed");
+    app.add_flag("--compare", o.compare,
+                 "Also run the sampler where the exact distribution is computed");
     app.add_flag("-v,--verbose", o.verbose, "A readable table on standard error");
     app.add_option("-o,--output", o.output, "Write the stats-table text to this file");
     try {
@@ -112,19 +118,24 @@ int run(int argc, char** argv) {
     try {
         const ScoreMatrix matrix = read_any_matrix(o.matrix_path);
         Background background = guess_background(matrix.alphabet);
-        if (o.background == "amino") background = Background::amino;
-        else if (o.background == "nucleic") background = Background::nucleic;
-        else if (matrix.seq_type == 1) background = Background::nucleic;
-        else if (matrix.seq_type == 2) background = Background::amino;
+        if (o.background == "amino")
+            background = Background::amino;
+        else if (o.background == "nucleic")
+            background = Background::nucleic;
+        else if (matrix.seq_type == 1)
+            background = Background::nucleic;
+        else if (matrix.seq_type == 2)
+            background = Background::amino;
         const ColumnModel model = make_column_model(matrix.alphabet, matrix.scores, background);
 
         if (o.verbose) {
             std::fprintf(stderr, "matrix %s%s%s: alphabet \"%s\", %s background over \"%s\"\n",
-                         o.matrix_path.c_str(), matrix.title.empty() ? "" : " ", matrix.title.c_str(),
-                         matrix.alphabet.c_str(),
+                         o.matrix_path.c_str(), matrix.title.empty() ? "" : " ",
+                         matrix.title.c_str(), matrix.alphabet.c_str(),
                          background == Background::amino ? "amino-acid" : "nucleotide",
                          model.letters.c_str());
-            std::fprintf(stderr, "  m  method   span        E[X]    lambda           K               H\n");
+            std::fprintf(stderr,
+                         "  m  method   span        E[X]    lambda           K               H\n");
         }
 
         const auto total_start = std::chrono::steady_clock::now();
@@ -135,7 +146,8 @@ int run(int argc, char** argv) {
             Row r;
             r.m = m;
             r.mean = column_mean(model, m);
-            r.exact = o.exact_max >= 0 ? m <= o.exact_max : count_vectors(model, m) <= o.exact_budget;
+            r.exact =
+                o.exact_max >= 0 ? m <= o.exact_max : count_vectors(model, m) <= o.exact_budget;
             // The sampler's first tilt: lambda falls off smoothly with m.
             double guess = 0.0;
             if (m >= 4 && lambdas[m - 1] > 0.0 && lambdas[m - 2] > 0.0)
@@ -185,4 +197,6 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace kudra::stats
 
-int main(int argc, char** argv) { return kudra::stats::run(argc, argv); }
+int main(int argc, char** argv) {
+    return kudra::stats::run(argc, argv);
+}

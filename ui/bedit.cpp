@@ -110,8 +110,8 @@ void label_members(Window dlg, const Rect& pane, int rh) {
         }
         // The template has sixteen; members from the 17th on get theirs here.
         if (!is_window(cb))
-            cb = create_window(CLSBUTTON, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 0, 0,
-                               box.width(), box.height(), dlg, IDC_EDIT_MEMBER_FIRST + i,
+            cb = create_window(CLSBUTTON, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 0,
+                               0, box.width(), box.height(), dlg, IDC_EDIT_MEMBER_FIRST + i,
                                Menu::none);
         if (!is_window(cb)) continue;
         const int y = pane.top + YBORDER + g.ch / 2 + 2 + i * rh + (rh - box.height()) / 2;
@@ -147,7 +147,8 @@ void place_readouts(Window dlg) {
             if (!is_window(r)) continue;
             Rect rr = rect_in_dialog(dlg, r);
             const int x = h.left + kHeaderColumns[c] * cw;
-            const int right = c + 1 < kReadoutColumns ? h.left + kHeaderColumns[c + 1] * cw : h.right;
+            const int right =
+                c + 1 < kReadoutColumns ? h.left + kHeaderColumns[c + 1] * cw : h.right;
             send_message(r, WM_SETFONT, reinterpret_cast<std::uintptr_t>(font));
             move_window(r, x, rr.top, std::max(cw, right - x), rr.height(), true);
         }
@@ -158,7 +159,8 @@ void place_readouts(Window dlg) {
 bool lay_out(Window dlg) {
     EditSession& s = *g.session;
     Window placeholder = get_dlg_item(dlg, IDC_EDIT_PANE);
-    Window cb0 = get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST), cb1 = get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST + 1);
+    Window cb0 = get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST),
+           cb1 = get_dlg_item(dlg, IDC_EDIT_MEMBER_FIRST + 1);
     if (!is_window(placeholder)) return false;
     int rh = g.ch + 2;
     if (is_window(cb0) && is_window(cb1))
@@ -180,8 +182,9 @@ bool lay_out(Window dlg) {
     if (is_window(header)) {
         const int want = pane_rect.bottom + YCHAR;
         const int dy = want - rect_in_dialog(dlg, header).top;
-        for (int id : {IDC_EDIT_HEADER, IDC_EDIT_SEPARATOR, IDC_EDIT_CURRENT_BAR, IDC_EDIT_ORIGINAL_BAR, IDC_EDIT_CURRENT_LABEL,
-                       IDC_EDIT_ORIGINAL_LABEL, IDC_EDIT_OK, IDC_EDIT_CANCEL})
+        for (int id :
+             {IDC_EDIT_HEADER, IDC_EDIT_SEPARATOR, IDC_EDIT_CURRENT_BAR, IDC_EDIT_ORIGINAL_BAR,
+              IDC_EDIT_CURRENT_LABEL, IDC_EDIT_ORIGINAL_LABEL, IDC_EDIT_OK, IDC_EDIT_CANCEL})
             move_by(dlg, id, 0, dy);
         for (int i = 0; i < 2 * kReadoutColumns; ++i) move_by(dlg, IDC_EDIT_CURRENT_M + i, 0, dy);
         Rect d = get_window_rect(dlg);
@@ -280,13 +283,24 @@ int on_command(Window dlg, std::uintptr_t wparam, std::intptr_t lparam) {
             if (cmd.code == EN_CHANGE)
                 g.session->name_changed = get_dlg_item_text(dlg, IDC_EDIT_NAME) != g.session->name;
             return 1;
-        case IDOK: read_threshold(dlg); return 1;
-        case IDC_EDIT_PANE: on_edge(dlg, lparam); return 1;
-        case IDC_EDIT_SIGNIF_OPTIONS: on_signif(dlg); return 1;
-        case IDC_EDIT_OK: on_ok(dlg); return 1;
+        case IDOK:
+            read_threshold(dlg);
+            return 1;
+        case IDC_EDIT_PANE:
+            on_edge(dlg, lparam);
+            return 1;
+        case IDC_EDIT_SIGNIF_OPTIONS:
+            on_signif(dlg);
+            return 1;
+        case IDC_EDIT_OK:
+            on_ok(dlg);
+            return 1;
         case IDC_EDIT_CANCEL:
-        case IDCANCEL: end_dialog(dlg, 0); return 1;
-        default: return 0;
+        case IDCANCEL:
+            end_dialog(dlg, 0);
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -460,9 +474,12 @@ EditSession* bedit_session() {
 
 int EditBlockDlgProc(Window dlg, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_INITDIALOG: return on_init(dlg, lparam);
-        case WM_COMMAND: return on_command(dlg, wparam, lparam);
-        default: return 0;
+        case WM_INITDIALOG:
+            return on_init(dlg, lparam);
+        case WM_COMMAND:
+            return on_command(dlg, wparam, lparam);
+        default:
+            return 0;
     }
 }
 
@@ -473,8 +490,8 @@ int BLK_EDIT(Window owner, InstanceHandle, ObjId block) {
     g.open = true;
     // Modal to the frame, so that nothing else can reach the block meanwhile.
     Window frame = is_window(HAPPWND) ? HAPPWND : owner;
-    const int result = dialog_box("EditBlock", frame, EditBlockDlgProc,
-                                  reinterpret_cast<std::intptr_t>(&s));
+    const int result =
+        dialog_box("EditBlock", frame, EditBlockDlgProc, reinterpret_cast<std::intptr_t>(&s));
     bseq_release(g.pane);
     bedit_close(s);
     g.open = false;

@@ -54,8 +54,8 @@ struct EditSession {
     bool name_changed = false;  // the name field's text changed
     int sig_options = 0;        // the working significance options and user value
     double user_n = 0.0;
-    bool sig_changed = false;   // the significance options dialog ended with OK
-    int m_included = 0;         // m' and the current SP-score, as last reported
+    bool sig_changed = false;  // the significance options dialog ended with OK
+    int m_included = 0;        // m' and the current SP-score, as last reported
     std::int32_t curr_score = 0;
     bool modified_before = false;  // the workspace's modified flag when the edit began
 };

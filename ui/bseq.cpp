@@ -253,7 +253,8 @@ std::vector<std::vector<std::uint8_t>> bseq_pair_counts(const PairCountMember* m
 
 int bseq_extent(const EditSession& s) {
     int extent = 0;
-    for (int i = 0; i < s.m; ++i) extent = std::max(extent, s.members[i].offset + s.members[i].length);
+    for (int i = 0; i < s.m; ++i)
+        extent = std::max(extent, s.members[i].offset + s.members[i].length);
     return extent;
 }
 
@@ -272,12 +273,23 @@ int bseq_first_scroll(int curr_start, int max_scroll) {
 int bseq_scroll_to(int s, int max_scroll, unsigned code, int thumb) {
     int to = s;
     switch (code) {
-        case SB_LINEUP: to = s - 1; break;
-        case SB_LINEDOWN: to = s + 1; break;
-        case SB_PAGEUP: to = s - kPageColumns; break;
-        case SB_PAGEDOWN: to = s + kPageColumns; break;
-        case SB_THUMBPOSITION: to = thumb; break;
-        default: return s;
+        case SB_LINEUP:
+            to = s - 1;
+            break;
+        case SB_LINEDOWN:
+            to = s + 1;
+            break;
+        case SB_PAGEUP:
+            to = s - kPageColumns;
+            break;
+        case SB_PAGEDOWN:
+            to = s + kPageColumns;
+            break;
+        case SB_THUMBPOSITION:
+            to = thumb;
+            break;
+        default:
+            return s;
     }
     return std::clamp(to, 0, std::max(0, max_scroll));
 }
@@ -325,13 +337,26 @@ int EdgeDrag::end(const PaneMetrics& pm, int s, int x_now, int extent) {
 
 long BlkSeqWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_PAINT: on_paint(w); return 0;
-        case WM_LBUTTONDOWN: on_button_down(w, lparam); return 0;
-        case WM_MOUSEMOVE: on_mouse_move(w, lparam); return 0;
-        case WM_LBUTTONUP: on_button_up(w, lparam); return 0;
-        case WM_HSCROLL: on_hscroll(w, wparam, lparam); return 0;
-        case WM_DESTROY: if (w == g.pane) g = PaneState{}; return 0;
-        default: return def_window_proc(w, msg, wparam, lparam);
+        case WM_PAINT:
+            on_paint(w);
+            return 0;
+        case WM_LBUTTONDOWN:
+            on_button_down(w, lparam);
+            return 0;
+        case WM_MOUSEMOVE:
+            on_mouse_move(w, lparam);
+            return 0;
+        case WM_LBUTTONUP:
+            on_button_up(w, lparam);
+            return 0;
+        case WM_HSCROLL:
+            on_hscroll(w, wparam, lparam);
+            return 0;
+        case WM_DESTROY:
+            if (w == g.pane) g = PaneState{};
+            return 0;
+        default:
+            return def_window_proc(w, msg, wparam, lparam);
     }
 }
 

@@ -364,10 +364,9 @@ struct HeaderTitle {
     int column;  // first column (left-aligned) or the column after the field (right-aligned)
     bool right;
 };
-constexpr HeaderTitle kHeaderTitles[] = {{"Name", 1, false},         {"m", 14, true},
-                                         {"len", 19, true},          {"MP-score", 26, true},
-                                         {"SP-score", 35, true},     {"significant", 46, true},
-                                         {"linked", 48, false}};
+constexpr HeaderTitle kHeaderTitles[] = {
+    {"Name", 1, false},     {"m", 14, true},           {"len", 19, true},    {"MP-score", 26, true},
+    {"SP-score", 35, true}, {"significant", 46, true}, {"linked", 48, false}};
 
 void on_paint(Window w) {
     PaintContext dc(w);
@@ -412,14 +411,20 @@ void on_command(Window w, std::uintptr_t wparam, std::intptr_t lparam) {
         return change_sort(next);
     }
     switch (cmd.id) {
-        case kBlockListBoxId: return on_list_box(w, cmd);
-        case IDM_CLEAR: BWIN_DELETE(BWIN_GETSELECT()); return;
+        case kBlockListBoxId:
+            return on_list_box(w, cmd);
+        case IDM_CLEAR:
+            BWIN_DELETE(BWIN_GETSELECT());
+            return;
         case IDM_CUT:
             copy_selected();
             BWIN_DELETE(BWIN_GETSELECT());
             return;
-        case IDM_COPY: copy_selected(); return;
-        default: return;
+        case IDM_COPY:
+            copy_selected();
+            return;
+        default:
+            return;
     }
 }
 
@@ -508,12 +513,24 @@ int bwin_compare(const BlockSortSettings& s, ObjId a, ObjId b) {
     return directed(s, compare_values(s.key, sort_value(s.key, a), sort_value(s.key, b)));
 }
 
-int COMPARE_NAME(std::uint32_t a, std::uint32_t b) { return compare_key(BWIN_SORT_NAME, a, b); }
-int COMPARE_NUM(std::uint32_t a, std::uint32_t b) { return compare_key(BWIN_SORT_NUMBER, a, b); }
-int COMPARE_POS(std::uint32_t a, std::uint32_t b) { return compare_key(BWIN_SORT_POSITION, a, b); }
-int COMPARE_LEN(std::uint32_t a, std::uint32_t b) { return compare_key(BWIN_SORT_LENGTH, a, b); }
-int COMPARE_SPSCR(std::uint32_t a, std::uint32_t b) { return compare_key(BWIN_SORT_SPSCORE, a, b); }
-int COMPARE_MPSCR(std::uint32_t a, std::uint32_t b) { return compare_key(BWIN_SORT_MPSCORE, a, b); }
+int COMPARE_NAME(std::uint32_t a, std::uint32_t b) {
+    return compare_key(BWIN_SORT_NAME, a, b);
+}
+int COMPARE_NUM(std::uint32_t a, std::uint32_t b) {
+    return compare_key(BWIN_SORT_NUMBER, a, b);
+}
+int COMPARE_POS(std::uint32_t a, std::uint32_t b) {
+    return compare_key(BWIN_SORT_POSITION, a, b);
+}
+int COMPARE_LEN(std::uint32_t a, std::uint32_t b) {
+    return compare_key(BWIN_SORT_LENGTH, a, b);
+}
+int COMPARE_SPSCR(std::uint32_t a, std::uint32_t b) {
+    return compare_key(BWIN_SORT_SPSCORE, a, b);
+}
+int COMPARE_MPSCR(std::uint32_t a, std::uint32_t b) {
+    return compare_key(BWIN_SORT_MPSCORE, a, b);
+}
 
 std::vector<ObjId> bwin_sorted_blocks(const BlockSortSettings& s) {
     return sorted_blocks(s, nullptr);
@@ -566,7 +583,8 @@ int BWIN_RECONSTRUCT() {
         send_message(g.list_box, LB_RESETCONTENT);
         send_message(g.list_box, WM_SETREDRAW, 0);
         for (const std::string& text : lines)
-            send_message(g.list_box, LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
+            send_message(g.list_box, LB_ADDSTRING, 0,
+                         reinterpret_cast<std::intptr_t>(text.c_str()));
         // Always back on, also for an empty list, so that later insertions show.
         send_message(g.list_box, WM_SETREDRAW, 1);
         invalidate_rect(g.list_box, nullptr, true);
@@ -619,13 +637,26 @@ void BWIN_UPDATEROW(int line) {
 
 long BlkListWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_SIZE: on_size(wparam, lparam); return def_mdi_child_proc(w, msg, wparam, lparam);
-        case WM_PAINT: on_paint(w); return 0;
-        case WM_CLOSE: show_window(w, SW_MINIMIZE); return 0;
-        case WM_COMMAND: on_command(w, wparam, lparam); return 0;
-        case WM_INITMENUPOPUP: on_init_popup(wparam, lparam); return 0;
-        case WM_MDIACTIVATE: on_activate(w, wparam, lparam); return 0;
-        default: return def_mdi_child_proc(w, msg, wparam, lparam);
+        case WM_SIZE:
+            on_size(wparam, lparam);
+            return def_mdi_child_proc(w, msg, wparam, lparam);
+        case WM_PAINT:
+            on_paint(w);
+            return 0;
+        case WM_CLOSE:
+            show_window(w, SW_MINIMIZE);
+            return 0;
+        case WM_COMMAND:
+            on_command(w, wparam, lparam);
+            return 0;
+        case WM_INITMENUPOPUP:
+            on_init_popup(wparam, lparam);
+            return 0;
+        case WM_MDIACTIVATE:
+            on_activate(w, wparam, lparam);
+            return 0;
+        default:
+            return def_mdi_child_proc(w, msg, wparam, lparam);
     }
 }
 
@@ -662,10 +693,10 @@ int BWIN_SETUP(InstanceHandle, InstanceHandle previous) {
                                 (7 * YCHAR) / 2, width, 12 * YCHAR);
     if (HBLKWND == Window::none) return 0;
     g.window = HBLKWND;
-    g.list_box = create_window(CLSLISTBOX, "",
-                               WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY |
-                                   LBS_NOINTEGRALHEIGHT,
-                               0, 0, 0, 0, HBLKWND, kBlockListBoxId, Menu::none);
+    g.list_box = create_window(
+        CLSLISTBOX, "",
+        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 0,
+        0, HBLKWND, kBlockListBoxId, Menu::none);
     if (g.list_box == Window::none) return 0;
     send_message(g.list_box, WM_SETFONT,
                  reinterpret_cast<std::uintptr_t>(g.list_font ? &g.list_font : &HCOURN));

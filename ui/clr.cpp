@@ -61,8 +61,7 @@ int CLR_SETUP(InstanceHandle, InstanceHandle, const Font& normal, const Font& bo
     clr_reset();  // no shading, bounds 0..100, the built-in map
     char named[limits::kColorFileNameMax + 1] = {};
     read_profile_string(kProfileName, SZAPPNAME, kColorFileKey, "", named, sizeof named);
-    if (!read_color_file(named))
-        read_color_file(find_data_file(clr_default_file(NCOLORS)));
+    if (!read_color_file(named)) read_color_file(find_data_file(clr_default_file(NCOLORS)));
     g_devices[kScreenDevice].fonts = {normal, bold, italic, bold_italic};
     InfoContext ic;
     CLR_SWITCHDEVICE(ic, kScreenDevice);

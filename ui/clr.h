@@ -27,8 +27,9 @@ inline constexpr int kScreenDevice = 0, kPrinterDevice = 1;
 //      "def16.clr", more "def256.clr"), looked up as a data file;
 //   3. else the built-in map.
 // A file that fails to read leaves the map as it was, so each step starts from the
-// built-in map.  The shading option starts as none with the bounds 0..100.  Then the four fonts become the screen's row and the screen the current
-// device (CLR_SWITCHDEVICE on an information context).  Always 1.
+// built-in map.  The shading option starts as none with the bounds 0..100.  Then the four fonts
+// become the screen's row and the screen the current device (CLR_SWITCHDEVICE on an information
+// context).  Always 1.
 int CLR_SETUP(InstanceHandle instance, InstanceHandle previous, const platform::Font& normal,
               const platform::Font& bold, const platform::Font& italic,
               const platform::Font& bold_italic);

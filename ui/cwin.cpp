@@ -107,10 +107,18 @@ int legend_window_width(const LegendMetrics& m) {
 
 // ---- the shading option ------------------------------------------------------------------
 
-int shade_none(Window) { return CWIN_SETCOLOROPT(ALN_SHADE_NONE), 1; }
-int shade_pair(Window) { return CWIN_SETCOLOROPT(ALN_SHADE_PAIR), 1; }
-int shade_mean(Window) { return CWIN_SETCOLOROPT(ALN_SHADE_MEAN), 1; }
-int shade_links(Window) { return CWIN_SETCOLOROPT(ALN_SHADE_LINKS), 1; }
+int shade_none(Window) {
+    return CWIN_SETCOLOROPT(ALN_SHADE_NONE), 1;
+}
+int shade_pair(Window) {
+    return CWIN_SETCOLOROPT(ALN_SHADE_PAIR), 1;
+}
+int shade_mean(Window) {
+    return CWIN_SETCOLOROPT(ALN_SHADE_MEAN), 1;
+}
+int shade_links(Window) {
+    return CWIN_SETCOLOROPT(ALN_SHADE_LINKS), 1;
+}
 
 // ---- the procedure -----------------------------------------------------------------------
 

@@ -185,8 +185,8 @@ namespace {
 // OK of Set Title: the first 94 characters of the field become the title (fewer when
 // their bytes would not fit SZALNTITLE).
 void title_ok(Window dialog) {
-    std::string title = utf8_fit(get_dlg_item_text(dialog, IDC_TITLE_TEXT), kTitleTyped,
-                                 limits::kAlnTitleMax);
+    std::string title =
+        utf8_fit(get_dlg_item_text(dialog, IDC_TITLE_TEXT), kTitleTyped, limits::kAlnTitleMax);
     std::snprintf(SZALNTITLE, sizeof SZALNTITLE, "%s", title.c_str());
     end_dialog(dialog, 1);
 }

@@ -15,11 +15,11 @@
 
 namespace kudra {
 
-inline constexpr int kTitleTyped = 94;        // characters of a title Set Title keeps
-inline constexpr int kInfoNameMax = 15;       // characters of a sequence name stored
-inline constexpr int kInfoTitleMax = 126;     // characters of a description stored
-inline constexpr int kInfoReadRoom = 256;     // room of the name and description read
-inline constexpr int kInfoLineMax = 255;      // characters of one line of the residue list
+inline constexpr int kTitleTyped = 94;     // characters of a title Set Title keeps
+inline constexpr int kInfoNameMax = 15;    // characters of a sequence name stored
+inline constexpr int kInfoTitleMax = 126;  // characters of a description stored
+inline constexpr int kInfoReadRoom = 256;  // room of the name and description read
+inline constexpr int kInfoLineMax = 255;   // characters of one line of the residue list
 inline constexpr int kEffLenMin = 1, kEffLenMax = 32767;
 
 // The residue text cut into the list's lines: a line ends at a line end (CR, CR LF or LF,

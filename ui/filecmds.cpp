@@ -69,8 +69,7 @@ SaveFirst offer_save(platform::Window owner, int* save_result) {
 
 void refused(platform::Window owner, const std::string& text, const std::string& name) {
     platform::message_beep();
-    platform::message_box(owner, text, SZAPPNAME,
-                          platform::BOX_OK | platform::BOX_ICONEXCLAMATION);
+    platform::message_box(owner, text, SZAPPNAME, platform::BOX_OK | platform::BOX_ICONEXCLAMATION);
     win_printf(HWMSG, " Unable to Open file %s", name.c_str());
 }
 
@@ -94,11 +93,13 @@ struct MatrixState {
         std::memcpy(m.kappa, KAPPA, sizeof m.kappa);
         std::memcpy(m.lambda, LAMBDA, sizeof m.lambda);
         std::memcpy(m.title, SZSCORE, sizeof m.title);
-        m.profile_key = platform::read_profile_value(platform::kProfileName, SZAPPNAME, "SCOREFILE");
+        m.profile_key =
+            platform::read_profile_value(platform::kProfileName, SZAPPNAME, "SCOREFILE");
         return m;
     }
     bool same_symbols() const {
-        return nsymbols == NSYMBOLS && std::memcmp(symbols, CSYMBOL, static_cast<std::size_t>(nsymbols)) == 0;
+        return nsymbols == NSYMBOLS &&
+               std::memcmp(symbols, CSYMBOL, static_cast<std::size_t>(nsymbols)) == 0;
     }
     void put_back() const {
         std::memcpy(CSYMBOL, symbols, sizeof symbols);
@@ -153,9 +154,12 @@ void CLEARWORKSPACE() {
 int CMD_NEW(platform::Window owner) {
     int saved = 0;
     switch (offer_save(owner, &saved)) {
-        case SaveFirst::cancelled: return 0;
-        case SaveFirst::saved: return saved;
-        case SaveFirst::go_on: break;
+        case SaveFirst::cancelled:
+            return 0;
+        case SaveFirst::saved:
+            return saved;
+        case SaveFirst::go_on:
+            break;
     }
     {
         WaitCursor wait;
@@ -170,17 +174,22 @@ int CMD_OPEN(platform::Window owner, int merge) {
     if (!merge) {
         int saved = 0;
         switch (offer_save(owner, &saved)) {
-            case SaveFirst::cancelled: return 0;
-            case SaveFirst::saved: return saved;
-            case SaveFirst::go_on: break;
+            case SaveFirst::cancelled:
+                return 0;
+            case SaveFirst::saved:
+                return saved;
+            case SaveFirst::go_on:
+                break;
         }
     }
-    const std::optional<ChosenFile> file = merge ? USR_QUERYMERGEFILE(owner) : USR_QUERYOPENFILE(owner);
+    const std::optional<ChosenFile> file =
+        merge ? USR_QUERYMERGEFILE(owner) : USR_QUERYOPENFILE(owner);
     if (!file) return 0;
     const FileKind kind = detect_file_kind(file->path.c_str());
     if (merge && kind != FileKind::fasta) {
         // A workspace would replace the sequences, a score or color file add none.
-        refused(owner, "'" + file->name + "' is not a FASTA sequence file.\nOnly sequences can be merged.",
+        refused(owner,
+                "'" + file->name + "' is not a FASTA sequence file.\nOnly sequences can be merged.",
                 file->name);
         return 0;
     }
@@ -189,9 +198,10 @@ int CMD_OPEN(platform::Window owner, int merge) {
     const int read = READFILE(file->path.c_str(), merge);
     if (matrix && read && !matrix->same_symbols()) {
         matrix->put_back();
-        refused(owner, "The score file '" + file->name +
-                           "' has other residue symbols than the loaded sequences.\n"
-                           "Start a new workspace to use it.",
+        refused(owner,
+                "The score file '" + file->name +
+                    "' has other residue symbols than the loaded sequences.\n"
+                    "Start a new workspace to use it.",
                 file->name);
         return 0;
     }

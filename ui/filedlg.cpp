@@ -29,9 +29,9 @@ constexpr int kNucleic = 1, kAmino = 2;
 int g_open_type = TYPE_KDR;
 
 const platform::FileType kTypes[kOpenTypes] = {
-    {"Workspace KDR", "*.kdr *.KDR"},       {"Protein FASTA PEP", "*.pep *.PEP"},
-    {"DNA FASTA DNA", "*.dna *.DNA"},      {"RNA FASTA RNA", "*.rna *.RNA"},
-    {"Score matrix SCR", "*.scr *.SCR"},   {"Color map CLR", "*.clr *.CLR"},
+    {"Workspace KDR", "*.kdr *.KDR"},    {"Protein FASTA PEP", "*.pep *.PEP"},
+    {"DNA FASTA DNA", "*.dna *.DNA"},    {"RNA FASTA RNA", "*.rna *.RNA"},
+    {"Score matrix SCR", "*.scr *.SCR"}, {"Color map CLR", "*.clr *.CLR"},
 };
 
 std::string base_name(const std::string& path) {
@@ -39,8 +39,7 @@ std::string base_name(const std::string& path) {
 }
 
 std::optional<ChosenFile> query_open(platform::Window owner, bool merge) {
-    const OpenTypes types =
-        open_dialog_types(g_open_type, merge, ALN_SEQUENCES(), NSEQTYPE);
+    const OpenTypes types = open_dialog_types(g_open_type, merge, ALN_SEQUENCES(), NSEQTYPE);
     platform::FileDialogRequest request;
     request.caption = merge ? "File Merge" : "File Open";
     request.accept_text = merge ? "Merge" : "&Open";

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
             } else if (option == "--range") {
                 ranges.push_back(value);
             } else if (value == "begin" || value == "progress") {
-                set_startup_search(value == "begin" ? StartupSearch::begin : StartupSearch::progress);
+                set_startup_search(value == "begin" ? StartupSearch::begin
+                                                    : StartupSearch::progress);
             } else {
                 std::fprintf(stderr, "%s", usage);
                 return 2;

@@ -16,7 +16,6 @@
 
 #include "core/limits.h"
 #include "core/timedate.h"
-#include "ui/filecmds.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/scr.h"
@@ -29,6 +28,7 @@
 #include "search/rsltdlg.h"
 #include "ui/bwin.h"
 #include "ui/clr.h"
+#include "ui/filecmds.h"
 #include "ui/gwin.h"
 #include "ui/mwin.h"
 #include "ui/startup.h"
@@ -43,12 +43,12 @@ using namespace platform;
 
 namespace {
 
-PrinterChoice g_printer;         // the printer choice; empty until first needed
-PrintOptions g_dialog_options;   // what the Print dialog accepted last
+PrinterChoice g_printer;        // the printer choice; empty until first needed
+PrintOptions g_dialog_options;  // what the Print dialog accepted last
 Window g_print_dialog = Window::none;
 Window g_print_owner = Window::none;
-PrinterChoice g_printing_on;     // the printer of the print that runs
-bool g_abort = false;            // the Printing dialog's Cancel was pressed
+PrinterChoice g_printing_on;  // the printer of the print that runs
+bool g_abort = false;         // the Printing dialog's Cancel was pressed
 PrintReport g_report;
 
 constexpr int kDateTimeMax = 40;
@@ -94,7 +94,8 @@ PrintOptions print_options_load() {
 }
 
 void print_options_store(const PrintOptions& o) {
-    write_profile_string(kProfileName, SZAPPNAME, kPrintOptionsKey, print_options_format(o).c_str());
+    write_profile_string(kProfileName, SZAPPNAME, kPrintOptionsKey,
+                         print_options_format(o).c_str());
 }
 
 int print_line_length_typed(int current, bool is_number, int typed) {
@@ -366,8 +367,8 @@ class Printout {
         const int cw = m_.cw, th = m_.th;
         dc_.text_out(2 * cw, th, SZALNTITLE);
         std::string footer = std::string(SZAPPNAME) + ",   " +
-                             (SZFILENAME.empty() ? std::string("(untitled)") : SZFILENAME) +
-                             ",  " + date_ + ",  " + time_;
+                             (SZFILENAME.empty() ? std::string("(untitled)") : SZFILENAME) + ",  " +
+                             date_ + ",  " + time_;
         dc_.text_out(2 * cw, m_.H - 5 * th / 2, footer);
         char number[32];
         std::snprintf(number, sizeof number, "Page %d", page);
@@ -618,7 +619,8 @@ int PrintDlgProc(Window dialog, unsigned msg, std::uintptr_t, std::intptr_t) {
     switch (msg) {
         case WM_INITDIALOG:
             WIN_CENTER(dialog);
-            set_dlg_item_text(dialog, IDC_PRINT_JOB, SZFILENAME.empty() ? "(untitled)" : SZFILENAME);
+            set_dlg_item_text(dialog, IDC_PRINT_JOB,
+                              SZFILENAME.empty() ? "(untitled)" : SZFILENAME);
             set_dlg_item_text(dialog, IDC_PRINT_PRINTER, printer_caption(g_printing_on));
             return 1;
         case WM_COMMAND:  // Cancel, or any other command
@@ -684,8 +686,8 @@ int PrintSetupDlgProc(Window dialog, unsigned msg, std::uintptr_t wparam, std::i
             return 1;
         case WM_COMMAND: {
             CommandParams c = command_params(wparam, lparam);
-            bool setup = c.id == IDC_PRINT_SETUP ||
-                         (c.id == IDC_PRINT_PRINTER && c.code == LBN_DBLCLK);
+            bool setup =
+                c.id == IDC_PRINT_SETUP || (c.id == IDC_PRINT_PRINTER && c.code == LBN_DBLCLK);
             if (c.id == IDOK || setup) {
                 PrinterChoice chosen = setup_line_choice(dialog);
                 if (!chosen.empty() && setup && !printer_setup_dialog(dialog, chosen)) {

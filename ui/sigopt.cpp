@@ -121,8 +121,11 @@ void redraw_formula() {
 
 long SigFormulaWndProc(Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_PAINT: paint_formula(w); return 0;
-        default: return def_window_proc(w, msg, wparam, lparam);
+        case WM_PAINT:
+            paint_formula(w);
+            return 0;
+        default:
+            return def_window_proc(w, msg, wparam, lparam);
     }
 }
 
@@ -148,7 +151,8 @@ int on_init(Window dlg) {
     g.settings = sigopt_load(options, srch_n, user_n, g.included);
     check_radio_button(dlg, IDC_SIGNIF_VERDICT, IDC_SIGNIF_PVALUE,
                        g.settings.pvalues ? IDC_SIGNIF_PVALUE : IDC_SIGNIF_VERDICT);
-    check_radio_button(dlg, IDC_SIGNIF_EFFECTIVE, IDC_SIGNIF_VALUE, IDC_SIGNIF_EFFECTIVE + g.settings.method);
+    check_radio_button(dlg, IDC_SIGNIF_EFFECTIVE, IDC_SIGNIF_VALUE,
+                       IDC_SIGNIF_EFFECTIVE + g.settings.method);
     if (srch_n == 0.0) enable_window(get_dlg_item(dlg, IDC_SIGNIF_SEARCHED), false);
     const int m = std::clamp(g.included, 0, limits::kMaxRows);
     set_dlg_item_text(dlg, IDC_SIGNIF_EFFN, format("(%.3le)", EFFN[m]));
@@ -177,15 +181,24 @@ int on_command(Window dlg, std::uintptr_t wparam, std::intptr_t lparam) {
     }
     switch (cmd.id) {
         case IDC_SIGNIF_VERDICT:
-        case IDC_SIGNIF_PVALUE: check_radio_button(dlg, IDC_SIGNIF_VERDICT, IDC_SIGNIF_PVALUE, cmd.id); return 1;
-        case IDOK: redraw_formula(); return 1;
+        case IDC_SIGNIF_PVALUE:
+            check_radio_button(dlg, IDC_SIGNIF_VERDICT, IDC_SIGNIF_PVALUE, cmd.id);
+            return 1;
+        case IDOK:
+            redraw_formula();
+            return 1;
         case IDC_SIGNIF_USER_N:
             if (cmd.code == EN_CHANGE && g.settings.method == 3) redraw_formula();
             return 1;
-        case IDC_SIGNIF_OK: on_ok(dlg); return 1;
+        case IDC_SIGNIF_OK:
+            on_ok(dlg);
+            return 1;
         case IDC_SIGNIF_CANCEL:
-        case IDCANCEL: end_dialog(dlg, 0); return 1;
-        default: return 0;
+        case IDCANCEL:
+            end_dialog(dlg, 0);
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -229,10 +242,18 @@ FormulaNumbers sigopt_formula(const SignifSettings& s, const std::string& user_t
     f.k = KAPPA[m];
     f.lambda = LAMBDA[m];
     switch (s.method) {
-        case 1: f.n = ACTN[m]; break;
-        case 2: f.n = s.srch_n; break;
-        case 3: f.n_known = sigopt_parse_n(user_text, &f.n); break;
-        default: f.n = EFFN[m]; break;
+        case 1:
+            f.n = ACTN[m];
+            break;
+        case 2:
+            f.n = s.srch_n;
+            break;
+        case 3:
+            f.n_known = sigopt_parse_n(user_text, &f.n);
+            break;
+        default:
+            f.n = EFFN[m];
+            break;
     }
     f.p = f.n_known ? PVALUE(included, f.n, score) : 0.0;
     return f;
@@ -242,9 +263,12 @@ FormulaNumbers sigopt_formula(const SignifSettings& s, const std::string& user_t
 
 int SignifOptDlgProc(Window dlg, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (msg) {
-        case WM_INITDIALOG: return on_init(dlg);
-        case WM_COMMAND: return on_command(dlg, wparam, lparam);
-        default: return 0;
+        case WM_INITDIALOG:
+            return on_init(dlg);
+        case WM_COMMAND:
+            return on_command(dlg, wparam, lparam);
+        default:
+            return 0;
     }
 }
 

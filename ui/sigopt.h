@@ -18,10 +18,10 @@ namespace kudra {
 
 // The dialog's settings.
 struct SignifSettings {
-    int method = 0;          // 0 effective, 1 actual, 2 searched, 3 the user's value
-    bool pvalues = false;    // show p-values rather than verdicts
-    double user_n = 0.0;     // the user's N
-    double srch_n = 0.0;     // the space the search searched (0: not available)
+    int method = 0;        // 0 effective, 1 actual, 2 searched, 3 the user's value
+    bool pvalues = false;  // show p-values rather than verdicts
+    double user_n = 0.0;   // the user's N
+    double srch_n = 0.0;   // the space the search searched (0: not available)
     bool operator==(const SignifSettings&) const = default;
 };
 // From a block's options: methods 4..15 read as 0 (effective); a user value of 0 (never
@@ -48,8 +48,7 @@ FormulaNumbers sigopt_formula(const SignifSettings& s, const std::string& user_t
 bool sigopt_register();
 void sigopt_unregister();
 // Runs the dialog on the editor's working copy; 1 when it ended with OK.
-int sigopt_run(platform::Window owner, ObjId copy, int members, int included,
-               std::int32_t score);
+int sigopt_run(platform::Window owner, ObjId copy, int members, int included, std::int32_t score);
 int SignifOptDlgProc(platform::Window dialog, unsigned msg, std::uintptr_t wparam,
                      std::intptr_t lparam);
 // The open dialog, Window::none when none.

@@ -20,13 +20,13 @@
 #include "platform/qt/menu.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "search/alncmds.h"
 #include "search/rsltdlg.h"
 #include "search/srchdlg.h"
 #include "search/tbarwin.h"
 #include "search/timebar.h"
 #include "ui/bedit.h"
 #include "ui/bwin.h"
-#include "search/alncmds.h"
 #include "ui/clr.h"
 #include "ui/cwin.h"
 #include "ui/dialog.h"
@@ -57,7 +57,7 @@ std::string g_screenshot;
 std::string g_print_pdf;
 std::vector<std::string> g_commands;
 std::size_t g_next_command = 0;  // the next of g_commands to choose
-bool g_dialog_shot = false;  // the screenshot was taken with a command's dialog
+bool g_dialog_shot = false;      // the screenshot was taken with a command's dialog
 std::vector<std::string> g_ranges;
 StartupSearch g_search = StartupSearch::none;
 bool g_search_begun = false;
@@ -90,7 +90,8 @@ void install_file_read_hooks() {
     };
     hooks.import_report = [](const std::string& text) {
         platform::message_beep();
-        platform::message_box(HAPPWND, text, SZAPPNAME, platform::BOX_OK | platform::BOX_ICONEXCLAMATION);
+        platform::message_box(HAPPWND, text, SZAPPNAME,
+                              platform::BOX_OK | platform::BOX_ICONEXCLAMATION);
     };
     set_file_read_hooks(std::move(hooks));
 }
@@ -180,7 +181,8 @@ int run_startup_commands() {
         int row = 0, start = 0, end = 0, consumed = 0;
         if (std::sscanf(text.c_str(), "%d:%d-%d%n", &row, &start, &end, &consumed) != 3 ||
             consumed != static_cast<int>(text.size()) || ALN_SEQID(row) == 0) {
-            std::fprintf(stderr, "kudra: --range \"%s\": not ROW:START-END of a row with a sequence\n",
+            std::fprintf(stderr,
+                         "kudra: --range \"%s\": not ROW:START-END of a row with a sequence\n",
                          text.c_str());
             return 1;
         }

@@ -552,7 +552,8 @@ long detail::listbox_proc(Window w, unsigned msg, std::uintptr_t wparam, std::in
     auto pending = g_pending_lines.find(w);
     if (msg == LB_ADDSTRING && !r->redraw && holds_strings(*r) && !(r->style & LBS_SORT)) {
         const char* text = reinterpret_cast<const char*>(lparam);
-        QStringList& lines = pending != g_pending_lines.end() ? pending->second : g_pending_lines[w];
+        QStringList& lines =
+            pending != g_pending_lines.end() ? pending->second : g_pending_lines[w];
         lines.append(qstr(text ? text : ""));
         return list->count() + static_cast<long>(lines.size()) - 1;
     }

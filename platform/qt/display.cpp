@@ -7,11 +7,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>

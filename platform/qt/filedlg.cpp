@@ -45,7 +45,8 @@ class Chooser : public QFileDialog {
         setFileMode(QFileDialog::AnyFile);
         setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         setWindowTitle(qs(request.caption));
-        if (!request.accept_text.empty()) setLabelText(QFileDialog::Accept, qs(request.accept_text));
+        if (!request.accept_text.empty())
+            setLabelText(QFileDialog::Accept, qs(request.accept_text));
         setDirectory(request.directory.empty() ? QDir::currentPath() : qs(request.directory));
         QStringList filters;
         for (const platform::FileType& type : request.types) filters << filter_text(type);
@@ -78,7 +79,8 @@ class Chooser : public QFileDialog {
     }
 
     void accept() override {
-        if (line_length_ && request_.line_length_ok && !request_.line_length_ok(line_length_text())) {
+        if (line_length_ && request_.line_length_ok &&
+            !request_.line_length_ok(line_length_text())) {
             QApplication::beep();
             line_length_->setFocus();
             line_length_->selectAll();

@@ -23,13 +23,13 @@ struct FileType {
 };
 
 struct FileDialogRequest {
-    bool save = false;             // a name to write (otherwise an existing file to read)
-    std::string caption;           // the window title
-    std::string accept_text;       // the OK button's text ("" leaves the dialog's own)
-    std::string directory;         // where it starts ("" the current directory)
-    std::vector<FileType> types;   // the types offered, in order (at least one)
-    int selected_type = 0;         // index into types
-    std::string default_extension; // ".KDR": appended to a name whose last part has no '.'
+    bool save = false;              // a name to write (otherwise an existing file to read)
+    std::string caption;            // the window title
+    std::string accept_text;        // the OK button's text ("" leaves the dialog's own)
+    std::string directory;          // where it starts ("" the current directory)
+    std::vector<FileType> types;    // the types offered, in order (at least one)
+    int selected_type = 0;          // index into types
+    std::string default_extension;  // ".KDR": appended to a name whose last part has no '.'
     // The line-length field (shown when line_length_label is not empty): its starting
     // text, and the check OK makes; OK with a value the check refuses beeps and leaves
     // the dialog open.

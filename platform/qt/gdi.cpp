@@ -7,18 +7,18 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPalette>
 #include <QPolygon>
-#include <QGlyphRun>
 #include <QRawFont>
 #include <QScreen>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -70,8 +70,8 @@ namespace {
 // lacks (glyph 0) is not drawable this way.
 struct GlyphCache {
     bool ready = false;
-    int dpi = 0;                // of the device measured on (a printer's differs)
-    bool pixel_sized = false;   // the raw font's size holds on every device
+    int dpi = 0;               // of the device measured on (a printer's differs)
+    bool pixel_sized = false;  // the raw font's size holds on every device
     QRawFont raw;
     int ascent = 0, descent = 0, height = 0;
     bool underline = false, strike_out = false;
@@ -94,8 +94,7 @@ void fill_glyph_cache(GlyphCache& c, const QFont& f, const QPaintDevice* device,
     QList<quint32> glyphs = c.raw.isValid() ? c.raw.glyphIndexesForString(ascii) : QList<quint32>();
     for (int ch = 0; ch < 128; ++ch) {
         c.advance[static_cast<std::size_t>(ch)] = fm.horizontalAdvance(QChar(ch));
-        c.glyph[static_cast<std::size_t>(ch)] =
-            glyphs.size() == 128 ? glyphs[ch] : 0;
+        c.glyph[static_cast<std::size_t>(ch)] = glyphs.size() == 128 ? glyphs[ch] : 0;
     }
     c.ready = true;
 }
@@ -105,7 +104,7 @@ void fill_glyph_cache(GlyphCache& c, const QFont& f, const QPaintDevice* device,
 struct Font::Data {
     LogFont spec;
     QFont font;
-    bool symbol = false;  // the Symbol face: letters stand for Greek letters
+    bool symbol = false;        // the Symbol face: letters stand for Greek letters
     mutable GlyphCache glyphs;  // filled on the first text drawn or measured
 };
 
@@ -375,7 +374,7 @@ struct DrawContext::Impl {
     detail::WindowRecord* record = nullptr;
     Window window = Window::none;
     QRect changed;  // bounds what was drawn, in device coordinates
-    QRegion clip;     // device coordinates; empty with has_clip: nothing drawn
+    QRegion clip;   // device coordinates; empty with has_clip: nothing drawn
     bool has_clip = false;
 
     Font font;

@@ -222,7 +222,7 @@ class DrawContext {
 
     // Used by (with line_to): the frame's title line (ui/mwin); rulers, link lines, printing.
     void move_to(int x, int y);
-    void line_to(int x, int y);     // the end point is not drawn
+    void line_to(int x, int y);  // the end point is not drawn
     // Used by: the schematic's bars, the color map legend, the block editor's frames.
     void rectangle(const Rect& r);  // outline with the pen, interior with the brush
     // Used by: the row markers of the alignment and schematic name panes.

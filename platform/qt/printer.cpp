@@ -14,9 +14,9 @@
 #include <cassert>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <system_error>
-#include <filesystem>
 
 #include "platform/qt/layer_impl.h"
 

@@ -18,9 +18,9 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cstring>
-#include <cmath>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <deque>
 
 #include "platform/qt/layer_impl.h"

@@ -350,7 +350,15 @@ enum class SysColor {
     gray_text,
 };
 
-enum class Cursor { arrow, wait, cross, crosshair, ibeam, size_ns, size_we };  // size_we: the block editor's edge drag
+enum class Cursor {
+    arrow,
+    wait,
+    cross,
+    crosshair,
+    ibeam,
+    size_ns,
+    size_we
+};  // size_we: the block editor's edge drag
 
 // ---- classes and windows ----------------------------------------------------------------
 // Every window module registers its classes and creates its windows at set-up.

@@ -12,7 +12,9 @@ namespace {
 StderrAlertSink stderr_sink;
 AlertSink* installed = nullptr;
 
-AlertSink& current_sink() { return installed != nullptr ? *installed : stderr_sink; }
+AlertSink& current_sink() {
+    return installed != nullptr ? *installed : stderr_sink;
+}
 
 }  // namespace
 
@@ -22,14 +24,18 @@ AlertSink* set_alert_sink(AlertSink* sink) {
     return previous;
 }
 
-StderrAlertSink& stderr_alert_sink() { return stderr_sink; }
+StderrAlertSink& stderr_alert_sink() {
+    return stderr_sink;
+}
 
 int show_alert(unsigned style, const char* caption, const char* text) {
     AlertRequest request{style, caption != nullptr ? caption : "", text != nullptr ? text : ""};
     return current_sink().show(request);
 }
 
-void beep() { current_sink().beep(); }
+void beep() {
+    current_sink().beep();
+}
 
 int default_answer(unsigned style) {
     static constexpr int kOk[] = {ANSWER_OK};
@@ -41,18 +47,39 @@ int default_answer(unsigned style) {
     const int* buttons = kOk;
     int count = 1;
     switch (style & BOX_BUTTONS_MASK) {
-        case BOX_OKCANCEL: buttons = kOkCancel; count = 2; break;
-        case BOX_ABORTRETRYIGNORE: buttons = kAbortRetryIgnore; count = 3; break;
-        case BOX_YESNOCANCEL: buttons = kYesNoCancel; count = 3; break;
-        case BOX_YESNO: buttons = kYesNo; count = 2; break;
-        case BOX_RETRYCANCEL: buttons = kRetryCancel; count = 2; break;
-        default: break;
+        case BOX_OKCANCEL:
+            buttons = kOkCancel;
+            count = 2;
+            break;
+        case BOX_ABORTRETRYIGNORE:
+            buttons = kAbortRetryIgnore;
+            count = 3;
+            break;
+        case BOX_YESNOCANCEL:
+            buttons = kYesNoCancel;
+            count = 3;
+            break;
+        case BOX_YESNO:
+            buttons = kYesNo;
+            count = 2;
+            break;
+        case BOX_RETRYCANCEL:
+            buttons = kRetryCancel;
+            count = 2;
+            break;
+        default:
+            break;
     }
     int index = 0;
     switch (style & BOX_DEFBUTTON_MASK) {
-        case BOX_DEFBUTTON2: index = 1; break;
-        case BOX_DEFBUTTON3: index = 2; break;
-        default: break;
+        case BOX_DEFBUTTON2:
+            index = 1;
+            break;
+        case BOX_DEFBUTTON3:
+            index = 2;
+            break;
+        default:
+            break;
     }
     return buttons[index < count ? index : 0];
 }
@@ -93,7 +120,9 @@ int AlertRecorder::show(const AlertRequest& request) {
     return default_answer(request.style);
 }
 
-void AlertRecorder::beep() { events.push_back({true, {}}); }
+void AlertRecorder::beep() {
+    events.push_back({true, {}});
+}
 
 int AlertRecorder::alert_count() const {
     int n = 0;

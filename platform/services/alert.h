@@ -42,7 +42,7 @@ struct AlertRequest {
 };
 
 class AlertSink {
-public:
+  public:
     virtual ~AlertSink() = default;
     // Shows the request and returns the answer chosen.
     virtual int show(const AlertRequest& request) = 0;
@@ -64,7 +64,7 @@ int default_answer(unsigned style);
 // becomes one blank; just the text when the caption is empty), answers with the default
 // button.  quiet suppresses the output.
 class StderrAlertSink final : public AlertSink {
-public:
+  public:
     int show(const AlertRequest& request) override;
     void beep() override {}
     // The line show writes, without its LF.
@@ -77,7 +77,7 @@ StderrAlertSink& stderr_alert_sink();
 // Records every request and beep; answers from a queue of scripted answers, else with the
 // default button.
 class AlertRecorder final : public AlertSink {
-public:
+  public:
     struct Event {
         bool is_beep = false;
         AlertRequest request;  // empty for a beep
@@ -95,14 +95,14 @@ public:
 
 // Installs a recorder for one scope and restores the previous sink after.
 class ScopedAlertRecorder {
-public:
+  public:
     ScopedAlertRecorder() : previous_(set_alert_sink(&recorder)) {}
     ~ScopedAlertRecorder() { set_alert_sink(previous_); }
     ScopedAlertRecorder(const ScopedAlertRecorder&) = delete;
     ScopedAlertRecorder& operator=(const ScopedAlertRecorder&) = delete;
     AlertRecorder recorder;
 
-private:
+  private:
     AlertSink* previous_;
 };
 

@@ -38,7 +38,9 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -47,7 +49,9 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool ends_with_cr(std::string_view line) { return !line.empty() && line.back() == '\r'; }
+bool ends_with_cr(std::string_view line) {
+    return !line.empty() && line.back() == '\r';
+}
 
 enum class LineKind { other, comment, section, entry };
 
@@ -217,23 +221,67 @@ void split_format(std::string_view f, std::vector<FormatPart>& out, int depth) {
         const char* expansion = nullptr;
         char field = '?';
         switch (c) {
-            case 'D': expansion = "%m/%d/%y"; break;
-            case 'F': expansion = "%Y-%m-%d"; break;
-            case 'R': expansion = "%H:%M"; break;
-            case 'T': expansion = "%H:%M:%S"; break;
-            case 'r': expansion = "%I:%M:%S %p"; break;
-            case '%': add_literal('%'); continue;
-            case 'n': add_literal('\n'); continue;
-            case 't': add_literal('\t'); continue;
-            case 'd': case 'e': field = 'd'; break;
-            case 'm': case 'b': case 'B': case 'h': field = 'm'; break;
-            case 'y': case 'Y': case 'C': case 'g': case 'G': field = 'y'; break;
-            case 'H': case 'k': field = 'H'; break;
-            case 'I': case 'l': field = 'I'; break;
-            case 'M': field = 'M'; break;
-            case 'S': field = 'S'; break;
-            case 'p': case 'P': field = 'p'; break;
-            default: break;
+            case 'D':
+                expansion = "%m/%d/%y";
+                break;
+            case 'F':
+                expansion = "%Y-%m-%d";
+                break;
+            case 'R':
+                expansion = "%H:%M";
+                break;
+            case 'T':
+                expansion = "%H:%M:%S";
+                break;
+            case 'r':
+                expansion = "%I:%M:%S %p";
+                break;
+            case '%':
+                add_literal('%');
+                continue;
+            case 'n':
+                add_literal('\n');
+                continue;
+            case 't':
+                add_literal('\t');
+                continue;
+            case 'd':
+            case 'e':
+                field = 'd';
+                break;
+            case 'm':
+            case 'b':
+            case 'B':
+            case 'h':
+                field = 'm';
+                break;
+            case 'y':
+            case 'Y':
+            case 'C':
+            case 'g':
+            case 'G':
+                field = 'y';
+                break;
+            case 'H':
+            case 'k':
+                field = 'H';
+                break;
+            case 'I':
+            case 'l':
+                field = 'I';
+                break;
+            case 'M':
+                field = 'M';
+                break;
+            case 'S':
+                field = 'S';
+                break;
+            case 'p':
+            case 'P':
+                field = 'p';
+                break;
+            default:
+                break;
         }
         if (expansion != nullptr) {
             if (depth < 2) split_format(expansion, out, depth + 1);
@@ -432,16 +480,20 @@ int read_profile_int(std::string_view file, std::string_view section, std::strin
 int read_profile_string(std::string_view file, std::string_view section, std::string_view key,
                         const char* def, char* buffer, int size) {
     auto v = read_profile_value(file, section, key);
-    return copy_out(v ? std::string_view(*v) : std::string_view(def != nullptr ? def : ""),
-                    buffer, size);
+    return copy_out(v ? std::string_view(*v) : std::string_view(def != nullptr ? def : ""), buffer,
+                    size);
 }
 
 namespace {
 std::atomic<bool> profiles_read_only{false};
 }  // namespace
 
-void set_profile_read_only(bool read_only) { profiles_read_only.store(read_only); }
-bool profile_read_only() { return profiles_read_only.load(); }
+void set_profile_read_only(bool read_only) {
+    profiles_read_only.store(read_only);
+}
+bool profile_read_only() {
+    return profiles_read_only.load();
+}
 
 bool write_profile_string(std::string_view file, std::string_view section, std::string_view key,
                           const char* value) {
@@ -460,8 +512,8 @@ int read_platform_int(std::string_view section, std::string_view key, int def) {
 int read_platform_string(std::string_view section, std::string_view key, const char* def,
                          char* buffer, int size) {
     auto v = platform_value(section, key);
-    return copy_out(v ? std::string_view(*v) : std::string_view(def != nullptr ? def : ""),
-                    buffer, size);
+    return copy_out(v ? std::string_view(*v) : std::string_view(def != nullptr ? def : ""), buffer,
+                    size);
 }
 
 std::map<std::string, std::string> intl_from_formats(std::string_view date_format,
@@ -480,9 +532,12 @@ std::map<std::string, std::string> intl_from_formats(std::string_view date_forma
             order.push_back(i);
         }
     }
-    if (fields == "mdy") out["iDate"] = "0";
-    else if (fields == "dmy") out["iDate"] = "1";
-    else if (fields == "ymd") out["iDate"] = "2";
+    if (fields == "mdy")
+        out["iDate"] = "0";
+    else if (fields == "dmy")
+        out["iDate"] = "1";
+    else if (fields == "ymd")
+        out["iDate"] = "2";
     if (order.size() >= 2)
         if (auto sep = separator(date, order[0], order[1])) out["sDate"] = *sep;
 

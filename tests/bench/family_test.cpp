@@ -201,11 +201,16 @@ TEST(Family, OptionsOutsideTheirBoundsAreRefused) {
         change(o);
         return o;
     };
-    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.members = 0; })), std::invalid_argument);
-    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.members = 31; })), std::invalid_argument);
-    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.length = 0; })), std::invalid_argument);
-    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.branch = -1; })), std::invalid_argument);
-    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.max_indel = 0; })), std::invalid_argument);
+    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.members = 0; })),
+                 std::invalid_argument);
+    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.members = 31; })),
+                 std::invalid_argument);
+    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.length = 0; })),
+                 std::invalid_argument);
+    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.branch = -1; })),
+                 std::invalid_argument);
+    EXPECT_THROW(family::make_family(model, with([](auto& o) { o.max_indel = 0; })),
+                 std::invalid_argument);
     EXPECT_NO_THROW(family::make_family(model, with([](auto& o) { o.members = 30; })));
 }
 

@@ -20,7 +20,7 @@ struct CliRun {
 };
 
 class CliFixture : public ::testing::Test {
-protected:
+  protected:
     // Runs kudra-cli with this test's profile; arguments are passed as written (no quoting).
     CliRun cli(const std::string& args) {
         const std::string err_path = dir.file("stderr.txt");

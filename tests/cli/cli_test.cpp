@@ -99,7 +99,8 @@ TEST_F(CliTest, UnreadableInputs) {
     } cases[] = {
         {"info /nonexistent/file.pep", 3, "Unknown file format"},
         {"info " + data("broken.scr"), 3, "Line"},
-        {"--scores /nonexistent/x.scr info " + data("small.pep"), 3, "Error reading file '/nonexistent/x.scr'"},
+        {"--scores /nonexistent/x.scr info " + data("small.pep"), 3,
+         "Error reading file '/nonexistent/x.scr'"},
         {"info", 2, ""},
         {"frobnicate", 2, ""},
         {"", 2, "Usage"},
@@ -111,7 +112,9 @@ TEST_F(CliTest, UnreadableInputs) {
         EXPECT_EQ(r.out, "") << c.args;
     }
     std::string garbage = dir.file("garbage.bin");
-    test::write_file(garbage, std::string("\x7f" "ELF\0\0\x01\x02", 8));
+    test::write_file(garbage, std::string("\x7f"
+                                          "ELF\0\0\x01\x02",
+                                          8));
     CliRun r = cli("dump " + garbage);
     EXPECT_EQ(r.rc, 3);
     EXPECT_NE(r.err.find("Unknown file format"), std::string::npos);

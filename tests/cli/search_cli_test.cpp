@@ -3,10 +3,10 @@
 // and exit codes of searches that find nothing, fail or cannot start.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ using test::CliRun;
 const char* const kCore = "WWCWWHWWYWWMWWF";
 
 class SearchCliTest : public test::CliFixture {
-protected:
+  protected:
     void SetUp() override {
         three = dir.file("three.pep");
         test::write_file(three, std::string(">one\nGG") + kCore + "\n>two\n" + kCore +
@@ -55,9 +55,10 @@ TEST_F(SearchCliTest, JsonGivesTheSearchedRangesAndEveryFieldOfTheBlocks) {
         << "the sequences are objects 2 to 4 (the alignment is object 1) in rows 1 to 3";
     ASSERT_FALSE(j["blocks"].empty());
     const auto& best = j["blocks"][0];
-    const std::set<std::string> fields = {
-        "id", "name", "cutoff", "length", "orig_length", "m", "m_included", "orig_score",
-        "curr_score", "mp_score", "p_value", "orig_p_value", "verdict", "linked", "members"};
+    const std::set<std::string> fields = {"id",          "name",     "cutoff",     "length",
+                                          "orig_length", "m",        "m_included", "orig_score",
+                                          "curr_score",  "mp_score", "p_value",    "orig_p_value",
+                                          "verdict",     "linked",   "members"};
     std::set<std::string> keys;
     for (auto it = best.begin(); it != best.end(); ++it) keys.insert(it.key());
     EXPECT_EQ(keys, fields);
@@ -196,7 +197,8 @@ TEST_F(SearchCliTest, ASearchBeyondTheBudgetFinishesAndSaysItIsIncomplete) {
     EXPECT_EQ(j["result"], 1);
     EXPECT_EQ(j["complete"], false);
     EXPECT_FALSE(j["blocks"].empty());
-    EXPECT_NE(r.err.find("had more candidate sets than the search lists in full"), std::string::npos)
+    EXPECT_NE(r.err.find("had more candidate sets than the search lists in full"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
     // The same as a table, and quiet when asked to be.

@@ -24,14 +24,15 @@ const char* const kTwoRows =
     "sequences {\r\n"
     "{ id 1, name \"A\",\r\n  seq-data { storage internal, seq-text \"AVDEF\" } },\r\n"
     "{ id 2, name \"B\",\r\n  seq-data { storage internal, seq-text \"GHIKL\" } }\r\n},\r\n\r\n"
-    "blocks {\r\n{ id 3, num-seqs 2,\r\n  block-seqs { {seq-id 1, offset 0}, {seq-id 2, offset 2} },\r\n"
+    "blocks {\r\n{ id 3, num-seqs 2,\r\n  block-seqs { {seq-id 1, offset 0}, {seq-id 2, offset 2} "
+    "},\r\n"
     "  orig-pos 2, orig-len 1, curr-pos 2, curr-len 1 }\r\n},\r\n\r\n"
     "worksheet {\r\n  id 4, title \"Pair\", num-cols 5, slot-list {\r\n"
     "    { seq-id 1, slot-num 0, row-num 1, gap-seq \"AVDEF\" },\r\n"
     "    { seq-id 2, slot-num 1, row-num 2, gap-seq \"GHIKL\" } }\r\n  }\r\n\r\n}\r\n";
 
 class WorkspaceCliTest : public test::CliFixture {
-protected:
+  protected:
     void SetUp() override {
         pair = dir.file("pair.kdr");
         test::write_file(pair, kTwoRows);
@@ -135,17 +136,23 @@ TEST_F(WorkspaceCliTest, RefusalsAndUsageErrors) {
          "Cannot link selection", "x1.kdr"},
         {"compress " + dir.file("empty.kdr") + " -o " + dir.file("x2.kdr"), 1,
          "Cannot compress selection", "x2.kdr"},
-        {"link " + pair + " -o " + dir.file("x3.kdr"), 2, "--range or --block is required", "x3.kdr"},
+        {"link " + pair + " -o " + dir.file("x3.kdr"), 2, "--range or --block is required",
+         "x3.kdr"},
         {"link " + pair + " --range 1:2 -o " + dir.file("x4.kdr"), 2, "ROW:START-END", "x4.kdr"},
-        {"link " + pair + " --range 1:0-1 --block 3 -o " + dir.file("x5.kdr"), 2, "excludes", "x5.kdr"},
-        {"link " + pair + " --range 5:0-1 -o " + dir.file("x6.kdr"), 1, "Row 5 holds no sequence", "x6.kdr"},
+        {"link " + pair + " --range 1:0-1 --block 3 -o " + dir.file("x5.kdr"), 2, "excludes",
+         "x5.kdr"},
+        {"link " + pair + " --range 5:0-1 -o " + dir.file("x6.kdr"), 1, "Row 5 holds no sequence",
+         "x6.kdr"},
         {"link " + pair + " --block 9 -o " + dir.file("x7.kdr"), 1, "No block 9", "x7.kdr"},
         {"unlink " + pair + " --range 1:0-1", 2, "-o", ""},
         {"compress " + pair + " -o /nonexistent/dir/x.kdr", 1,
          "Unable to open file '/nonexistent/dir/x.kdr'", ""},
-        {"export " + pair + " -o " + dir.file("x.txt") + " --line-length 0", 2, "line-length", "x.txt"},
-        {"export " + pair + " -o /nonexistent/dir/x.txt", 1, "Unable to open file '/nonexistent/dir/x.txt'", ""},
-        {"convert /nonexistent/in.pep -o " + dir.file("x8.kdr"), 3, "Unknown file format", "x8.kdr"},
+        {"export " + pair + " -o " + dir.file("x.txt") + " --line-length 0", 2, "line-length",
+         "x.txt"},
+        {"export " + pair + " -o /nonexistent/dir/x.txt", 1,
+         "Unable to open file '/nonexistent/dir/x.txt'", ""},
+        {"convert /nonexistent/in.pep -o " + dir.file("x8.kdr"), 3, "Unknown file format",
+         "x8.kdr"},
     };
     for (const Case& c : cases) {
         CliRun r = cli(c.args);
@@ -200,8 +207,10 @@ TEST_F(WorkspaceCliTest, SearchKeepLinkCompressReopenAndExport) {
             const char shown = l.at(15 + c % 60);
             const bool is_linked = row["links"][c].get<std::uint32_t>() != 0;
             linked += is_linked;
-            if (cells[c] == '-') EXPECT_EQ(shown, '-');
-            else EXPECT_EQ(shown, is_linked ? cells[c] : std::tolower(cells[c])) << k << " " << c;
+            if (cells[c] == '-')
+                EXPECT_EQ(shown, '-');
+            else
+                EXPECT_EQ(shown, is_linked ? cells[c] : std::tolower(cells[c])) << k << " " << c;
         }
     }
     EXPECT_GT(linked, 3 * 6 * 10) << "three blocks of six members and at least ten columns";

@@ -17,11 +17,13 @@ namespace {
 using namespace platform;
 
 std::vector<int> g_exits;
-void record_exit(int code) { g_exits.push_back(code); }
+void record_exit(int code) {
+    g_exits.push_back(code);
+}
 void other_exit(int) {}
 
 class AppTest : public test::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         g_exits.clear();
@@ -71,7 +73,9 @@ TEST(AppExitDeath, WithoutAnExitProcedureTheProcessEndsWithTheCode) {
 // Waits (bounded) for a file that a launched program makes.
 bool appears(const std::filesystem::path& p) {
     for (int i = 0; i < 500 && !std::filesystem::exists(p); ++i) {
-        struct timespec ts{0, 10'000'000};
+        struct timespec ts {
+            0, 10'000'000
+        };
         nanosleep(&ts, nullptr);
     }
     return std::filesystem::exists(p);

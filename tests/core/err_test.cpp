@@ -16,7 +16,9 @@ namespace {
 using namespace platform;
 
 std::vector<int> g_exits;
-void record_exit(int code) { g_exits.push_back(code); }
+void record_exit(int code) {
+    g_exits.push_back(code);
+}
 
 std::vector<std::string> g_calls;
 int handler_a(Report, int code, const char* text) {
@@ -33,7 +35,7 @@ int handler_c(Report, int, const char*) {
 }
 
 class ErrTest : public test::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         g_exits.clear();
@@ -41,7 +43,8 @@ protected:
         previous_ = AppSetExitProc(record_exit);
     }
     void TearDown() override {
-        while (ERRDELHANDLER("a") || ERRDELHANDLER("b") || ERRDELHANDLER("c") || ERRDELHANDLER("x")) {
+        while (ERRDELHANDLER("a") || ERRDELHANDLER("b") || ERRDELHANDLER("c") ||
+               ERRDELHANDLER("x")) {
         }
         AppSetExitProc(previous_);
         CoreTest::TearDown();
@@ -116,14 +119,14 @@ TEST_F(ErrTest, DeleteRemovesTheNewestOfTheName) {
 }
 
 TEST_F(ErrTest, AddingAHandlerCanFailForMemory) {
-    int failures = test::for_each_allocation_failure(
-        [] { return ERRADDHANDLER("a", handler_a) == 1; },
-        [&](bool ok, bool injected) {
-            EXPECT_EQ(ok, !injected);
-            EXPECT_EQ(err_handler_count(), ok ? 1 : 0);
-            EXPECT_EQ(alerts().alert_count(), injected ? 1 : 0);
-            alerts().clear();
-        });
+    int failures =
+        test::for_each_allocation_failure([] { return ERRADDHANDLER("a", handler_a) == 1; },
+                                          [&](bool ok, bool injected) {
+                                              EXPECT_EQ(ok, !injected);
+                                              EXPECT_EQ(err_handler_count(), ok ? 1 : 0);
+                                              EXPECT_EQ(alerts().alert_count(), injected ? 1 : 0);
+                                              alerts().clear();
+                                          });
     EXPECT_EQ(failures, 1);
 }
 

@@ -16,7 +16,7 @@ using platform::BOX_ICONEXCLAMATION;
 using platform::BOX_TASKMODAL;
 
 class MemTest : public test::CoreTest {
-protected:
+  protected:
     bool all_zero(const void* p, std::size_t n) {
         auto* b = static_cast<const unsigned char*>(p);
         for (std::size_t i = 0; i < n; ++i)
@@ -291,14 +291,62 @@ TEST_F(MemTest, EveryAllocationFailureIsReportedOnceAndLeaksNothing) {
     MemHandle src = STRHNDNEW("copy me", Report::warning);
     void* fsrc = MEMFPTRNEW(5000, Report::warning);  // a global block: the sub-heaps stay idle
     std::vector<Op> ops = {
-        {"MEMHNDNEW", [] { MemHandle h = MEMHNDNEW(50, Report::warning); MEMHNDFREE(h); return h != 0; }, "Ran out of memory"},
-        {"MEMHNDDUP", [&] { MemHandle h = MEMHNDDUP(src, Report::warning); MEMHNDFREE(h); return h != 0; }, "Ran out of memory"},
-        {"STRHNDNEW", [] { MemHandle h = STRHNDNEW("x", Report::warning); MEMHNDFREE(h); return h != 0; }, "Ran out of memory"},
-        {"STRPTRNEW", [] { char* p = STRPTRNEW("x", Report::warning); MEMFPTRFREE(p); return p != nullptr; }, "Ran out of memory"},
-        {"MEMFPTRNEW small", [] { void* p = MEMFPTRNEW(100, Report::warning); MEMFPTRFREE(p); return p != nullptr; }, "Ran out of memory"},
-        {"MEMFPTRNEW large", [] { void* p = MEMFPTRNEW(5000, Report::warning); MEMFPTRFREE(p); return p != nullptr; }, "Ran out of memory"},
-        {"MEMFPTRDUP", [&] { void* p = MEMFPTRDUP(fsrc, Report::warning); MEMFPTRFREE(p); return p != nullptr; }, "Ran out of memory"},
-        {"MEMNPTRNEW", [] { void* p = MEMNPTRNEW(10, Report::warning); MEMNPTRFREE(p); return p != nullptr; }, "Ran out of memory"},
+        {"MEMHNDNEW",
+         [] {
+             MemHandle h = MEMHNDNEW(50, Report::warning);
+             MEMHNDFREE(h);
+             return h != 0;
+         },
+         "Ran out of memory"},
+        {"MEMHNDDUP",
+         [&] {
+             MemHandle h = MEMHNDDUP(src, Report::warning);
+             MEMHNDFREE(h);
+             return h != 0;
+         },
+         "Ran out of memory"},
+        {"STRHNDNEW",
+         [] {
+             MemHandle h = STRHNDNEW("x", Report::warning);
+             MEMHNDFREE(h);
+             return h != 0;
+         },
+         "Ran out of memory"},
+        {"STRPTRNEW",
+         [] {
+             char* p = STRPTRNEW("x", Report::warning);
+             MEMFPTRFREE(p);
+             return p != nullptr;
+         },
+         "Ran out of memory"},
+        {"MEMFPTRNEW small",
+         [] {
+             void* p = MEMFPTRNEW(100, Report::warning);
+             MEMFPTRFREE(p);
+             return p != nullptr;
+         },
+         "Ran out of memory"},
+        {"MEMFPTRNEW large",
+         [] {
+             void* p = MEMFPTRNEW(5000, Report::warning);
+             MEMFPTRFREE(p);
+             return p != nullptr;
+         },
+         "Ran out of memory"},
+        {"MEMFPTRDUP",
+         [&] {
+             void* p = MEMFPTRDUP(fsrc, Report::warning);
+             MEMFPTRFREE(p);
+             return p != nullptr;
+         },
+         "Ran out of memory"},
+        {"MEMNPTRNEW",
+         [] {
+             void* p = MEMNPTRNEW(10, Report::warning);
+             MEMNPTRFREE(p);
+             return p != nullptr;
+         },
+         "Ran out of memory"},
     };
     for (const Op& op : ops) {
         int far_before = memtest::live_far_blocks();

@@ -19,7 +19,7 @@ using kudra::test::TempDir;
 using kudra::test::write_file;
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         ::setenv(name, value, 1);
@@ -35,7 +35,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
@@ -51,7 +51,7 @@ TimeStamp stamp(int year, int month, int day, int hour, int minute) {
 }
 
 class TimeDate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::set_profile_override(dir.file("KUDRA.INI")); }
     void TearDown() override {
         platform::set_profile_override("");
@@ -87,7 +87,7 @@ TEST_F(TimeDate, TwelveHourClock) {
     };
     const Case cases[] = {
         {0, 30, "12:30 am"}, {11, 59, "11:59 am"}, {12, 0, "12:00 pm"},
-        {13, 7, "01:07 pm"}, {21, 5, "09:05 pm"}, {23, 59, "11:59 pm"},
+        {13, 7, "01:07 pm"}, {21, 5, "09:05 pm"},  {23, 59, "11:59 pm"},
     };
     for (const char* setting : {"iTime=0\n", "iTime=2\n", "iTime=-1\n", "iTime=x\n"}) {
         intl(std::string(setting) + "s1159=am\ns2359=pm\n");
@@ -140,10 +140,15 @@ TEST_F(TimeDate, SeparatorsAndSuffixesAreCut) {
 
 TEST_F(TimeDate, SettingsKeepWholeCharacters) {
     // U+00B7 (2 bytes) as separator, a two-character suffix of 6 bytes, a five-character one.
-    intl("iTime=0\nsTime=\xc2\xb7\xc2\xb7\ns1159=\xe5\x8d\x88\xe5\x89\x8d\n"
-         "s2359=\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\n");
-    EXPECT_EQ(time_of(stamp(1994, 3, 5, 9, 5)), "09\xc2\xb7" "05 \xe5\x8d\x88\xe5\x89\x8d");
-    EXPECT_EQ(time_of(stamp(1994, 3, 5, 21, 5)), "09\xc2\xb7" "05 \xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0");
+    intl(
+        "iTime=0\nsTime=\xc2\xb7\xc2\xb7\ns1159=\xe5\x8d\x88\xe5\x89\x8d\n"
+        "s2359=\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\n");
+    EXPECT_EQ(time_of(stamp(1994, 3, 5, 9, 5)),
+              "09\xc2\xb7"
+              "05 \xe5\x8d\x88\xe5\x89\x8d");
+    EXPECT_EQ(time_of(stamp(1994, 3, 5, 21, 5)),
+              "09\xc2\xb7"
+              "05 \xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0");
     // A cut never splits a character: 3 bytes hold "09" and not half of the separator.
     EXPECT_EQ(time_of(stamp(1994, 3, 5, 9, 5), 3), "09");
 }

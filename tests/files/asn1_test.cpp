@@ -21,7 +21,7 @@ namespace {
 
 // A temporary stream holding bytes, rewound; closed at the end of scope.
 class TextFile {
-public:
+  public:
     explicit TextFile(const std::string& bytes = "") : f_(std::tmpfile()) {
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f_);
         std::rewind(f_);
@@ -39,7 +39,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::FILE* f_;
 };
 
@@ -62,7 +62,7 @@ std::string take(MemHandle h) {
 }
 
 class AsnTest : public test::CoreTest {
-protected:
+  protected:
     void TearDown() override {
         ASNR_END();
         ASNW_END();
@@ -92,7 +92,7 @@ protected:
     }
     using Texts = std::vector<std::string>;
 
-private:
+  private:
     std::unique_ptr<TextFile> file_;
 };
 
@@ -152,7 +152,7 @@ TEST_F(AsnTest, IndentationSurvivesBegin) {
 
 TEST_F(AsnTest, LineBreakAfterValueEndingPastColumn68) {
     struct Case {
-        int lead;       // characters written before the value
+        int lead;  // characters written before the value
         const char* suffix;
         bool breaks;
     };
@@ -223,8 +223,7 @@ TEST_F(AsnTest, StringChecksLineLengthBeforeItStarts) {
 
 TEST_F(AsnTest, WritesOctetsAsLittleEndianGroups) {
     const std::uint16_t words[] = {0x0001, 0x0002, 0xBEEF};
-    EXPECT_EQ(written([&] { ASNW_OCTETS(kSymLinkMap, words, 2, ","); }),
-              "link-map '00020001'H,");
+    EXPECT_EQ(written([&] { ASNW_OCTETS(kSymLinkMap, words, 2, ","); }), "link-map '00020001'H,");
     // An odd count: the last group's high word is 0 (nothing is read past the words).
     EXPECT_EQ(written([&] { ASNW_OCTETS(-1, words, 3, ""); }), "'000200010000BEEF'H");
     EXPECT_EQ(written([&] { ASNW_OCTETS(-1, words + 2, 1, ""); }), "'0000BEEF'H");
@@ -236,12 +235,9 @@ TEST_F(AsnTest, WritesRealsWithThreeExponentDigits) {
         const char* text;
     };
     const Case cases[] = {
-        {0.25, "\"2.50000000e-001\""},
-        {1e6, "\"1.00000000e+006\""},
-        {0.0, "\"0.00000000e+000\""},
-        {-1.5e-300, "\"-1.50000000e-300\""},
-        {123456789.0, "\"1.23456789e+008\""},
-        {1.0 / 3.0, "\"3.33333333e-001\""},
+        {0.25, "\"2.50000000e-001\""},        {1e6, "\"1.00000000e+006\""},
+        {0.0, "\"0.00000000e+000\""},         {-1.5e-300, "\"-1.50000000e-300\""},
+        {123456789.0, "\"1.23456789e+008\""}, {1.0 / 3.0, "\"3.33333333e-001\""},
         {9.999999999, "\"1.00000000e+001\""},
     };
     for (const Case& c : cases)
@@ -264,7 +260,7 @@ TEST_F(AsnTest, WriterOpensOnceAndCountsLines) {
     ASNW_SYMBOL(-1, "a\n\nb");
     EXPECT_EQ(ASNW_END(), 3);  // two line breaks and a last line holding "b"
     EXPECT_EQ(ASNW_END(), 0);
-    ASNW_LONGINT(-1, 1, "");   // closed: writes nothing
+    ASNW_LONGINT(-1, 1, "");  // closed: writes nothing
     EXPECT_EQ(f.contents(), "a\r\n\r\nb");
 }
 
@@ -325,8 +321,8 @@ TEST_F(AsnTest, ReadsIntegers) {
         {"2147483647,", 2147483647, ',', false},
         {"99999999999,", 2147483647, ',', false},
         {"-99999999999,", -2147483647 - 1, ',', false},
-        {" ,", 0, ',', true},        // empty token
-        {"12", 12, 0, false},        // end of file
+        {" ,", 0, ',', true},  // empty token
+        {"12", 12, 0, false},  // end of file
         {"12 {", 12, '{', false},
     };
     for (const Case& c : cases) {
@@ -345,9 +341,9 @@ TEST_F(AsnTest, ReadsNamedIntegers) {
         int value;
     };
     const Case cases[] = {
-        {"bold-italic,", 3}, {"2,", 2}, {"heavy,", 0}, {"normal,", 0},
-        {"Bold,", 0},  // names match exactly
-        {"70000,", 32767}, {"-70000,", -32768},
+        {"bold-italic,", 3}, {"2,", 2},           {"heavy,", 0},
+        {"normal,", 0},      {"Bold,", 0},  // names match exactly
+        {"70000,", 32767},   {"-70000,", -32768},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(open(c.text), 1);
@@ -500,7 +496,7 @@ TEST_F(AsnTest, StringLongerThanMaximumLeavesTheRestUnread) {
     ASSERT_EQ(open("\"abcdef\", 5"), 1);
     char delim = 0;
     EXPECT_EQ(take(ASNR_STRING(3, delim)), "abc");
-    EXPECT_EQ(delim, 'c');  // the last character stored
+    EXPECT_EQ(delim, 'c');             // the last character stored
     EXPECT_EQ(ASNR_SYMBOL(delim), 0);  // "def\"" is no keyword
     EXPECT_EQ(texts(), Texts{"Unknown symbol\nLine 1"});
 }
@@ -585,7 +581,7 @@ TEST_F(AsnTest, VersionFromOneThreeOnReadsTheWrittenForm) {
         bool modern;
     };
     const Case cases[] = {
-        {1, 3, true}, {1, 4, true}, {2, 0, true}, {3, 1, true},
+        {1, 3, true},  {1, 4, true},  {2, 0, true},  {3, 1, true},
         {1, 2, false}, {0, 3, false}, {0, 9, false},
     };
     for (const Case& c : cases) {
@@ -724,9 +720,12 @@ TEST_F(AsnTest, RealReadSurvivesEveryAllocationFailure) {
             return v == 2.5 && delim == '}';
         },
         [&](bool ok, bool injected) {
-            if (!injected) EXPECT_TRUE(ok);
-            else if (!ok) EXPECT_EQ(texts(), (Texts{"Ran out of memory", "Out of memory\nLine 1"}));
-            else EXPECT_EQ(texts(), Texts{"MemHndSetSize() failure"});
+            if (!injected)
+                EXPECT_TRUE(ok);
+            else if (!ok)
+                EXPECT_EQ(texts(), (Texts{"Ran out of memory", "Out of memory\nLine 1"}));
+            else
+                EXPECT_EQ(texts(), Texts{"MemHndSetSize() failure"});
         });
     EXPECT_EQ(failures, 2);
 }
@@ -817,8 +816,12 @@ TEST_F(AsnTest, EveryValueKindSurvivesWriteAndRead) {
 }
 
 TEST_F(AsnTest, RealsRoundTripToEightDigits) {
-    const double values[] = {1.0 / 3.0, 2.718281828459045, -6.02214076e23, 1.7976931348623157e308,
-                             4.9406564584124654e-324, 2.2250738585072014e-308};
+    const double values[] = {1.0 / 3.0,
+                             2.718281828459045,
+                             -6.02214076e23,
+                             1.7976931348623157e308,
+                             4.9406564584124654e-324,
+                             2.2250738585072014e-308};
     for (double x : values) {
         std::string s = written([&] { ASNW_REAL(-1, x, ","); });
         ASSERT_EQ(open(s), 1);

@@ -55,14 +55,14 @@ class ClrFileTest : public test::CoreTest {
 };
 
 TEST_F(ClrFileTest, ExampleOfTheFormatReadsWhole) {
-    ASSERT_EQ(load(color_file(
-                  ",\r\nmax-rgb 255,\r\n"
-                  "colors { { num 1, rgb { 0, 0, 0 } }, { num 2, rgb { 64, 64, 64 } },\r\n"
-                  "         { num 5, rgb { 255, 255, 255 } } },\r\n"
-                  "text-colors { { num 1, style normal, fore 2, back 5 },\r\n"
-                  "              { num 2, style bold, fore 5, back 1 } },\r\n"
-                  "color-map { { pct 10, clr 2 } }")),
-              1);
+    ASSERT_EQ(
+        load(color_file(",\r\nmax-rgb 255,\r\n"
+                        "colors { { num 1, rgb { 0, 0, 0 } }, { num 2, rgb { 64, 64, 64 } },\r\n"
+                        "         { num 5, rgb { 255, 255, 255 } } },\r\n"
+                        "text-colors { { num 1, style normal, fore 2, back 5 },\r\n"
+                        "              { num 2, style bold, fore 5, back 1 } },\r\n"
+                        "color-map { { pct 10, clr 2 } }")),
+        1);
     EXPECT_EQ(color(0), 0x000000u);
     EXPECT_EQ(color(1), 0x404040u);
     EXPECT_EQ(color(4), 0xFFFFFFu);
@@ -104,16 +104,16 @@ TEST_F(ClrFileTest, ComponentsAreScaledAndLimitedWithoutOverflow) {
 }
 
 TEST_F(ClrFileTest, NumbersAreHeldToTheirTables) {
-    ASSERT_EQ(load(color_file(
-                  ", max-rgb 255, colors { { num 0, rgb { 1, 1, 1 } }, "
-                  "{ num 40, rgb { 2, 2, 2 } }, { num -2147483648, rgb { 3, 3, 3 } } }, "
-                  "text-colors { { num 0, style 9, fore 40, back 0 }, "
-                  "{ num 99, style -5, fore 30, back 1 }, "
-                  "{ num 3, style italic, fore 2, back 1 }, "
-                  "{ num 4, style bold-italic, fore 2, back 1 } }, "
-                  "color-map { { pct 120, clr 0 }, { pct -9, clr 77 } }")),
-              1);
-    EXPECT_EQ(color(0), 0x030303u);  // num 0 and the smallest 32-bit number: slot 0
+    ASSERT_EQ(
+        load(color_file(", max-rgb 255, colors { { num 0, rgb { 1, 1, 1 } }, "
+                        "{ num 40, rgb { 2, 2, 2 } }, { num -2147483648, rgb { 3, 3, 3 } } }, "
+                        "text-colors { { num 0, style 9, fore 40, back 0 }, "
+                        "{ num 99, style -5, fore 30, back 1 }, "
+                        "{ num 3, style italic, fore 2, back 1 }, "
+                        "{ num 4, style bold-italic, fore 2, back 1 } }, "
+                        "color-map { { pct 120, clr 0 }, { pct -9, clr 77 } }")),
+        1);
+    EXPECT_EQ(color(0), 0x030303u);   // num 0 and the smallest 32-bit number: slot 0
     EXPECT_EQ(color(31), 0x020202u);  // num 40: slot 31
     const auto& a = clr_map().attributes;
     EXPECT_EQ(a[0].style, 3);  // a style above 3 counts as 3
@@ -131,18 +131,21 @@ TEST_F(ClrFileTest, NumbersAreHeldToTheirTables) {
 }
 
 TEST_F(ClrFileTest, ThresholdsAreSortedAndASeventeenthIsPassedOver) {
-    ASSERT_EQ(load(color_file(", max-rgb 255, colors { { num 1, rgb { 0, 0, 0 } } }, "
-                              "text-colors { { num 1, style normal, fore 1, back 1 } }, "
-                              "color-map { { pct 75, clr 4 }, { pct 10, clr 2 }, { pct 30, clr 3 } }")),
-              1);
+    ASSERT_EQ(
+        load(color_file(", max-rgb 255, colors { { num 1, rgb { 0, 0, 0 } } }, "
+                        "text-colors { { num 1, style normal, fore 1, back 1 } }, "
+                        "color-map { { pct 75, clr 4 }, { pct 10, clr 2 }, { pct 30, clr 3 } }")),
+        1);
     int pct[kThresholds + 1], attr[kThresholds + 1];
     ASSERT_EQ(CLR_GETMAP(pct, attr), 4);
     EXPECT_EQ(pct[1], 10);
     EXPECT_EQ(pct[2], 30);
     EXPECT_EQ(pct[3], 75);
-    std::string many = ", max-rgb 255, colors { { num 1, rgb { 0, 0, 0 } } }, text-colors "
-                       "{ { num 1, style normal, fore 1, back 1 } }, color-map { ";
-    for (int i = 0; i < 17; ++i) many += (i ? ", { pct " : "{ pct ") + std::to_string(i) + ", clr 2 }";
+    std::string many =
+        ", max-rgb 255, colors { { num 1, rgb { 0, 0, 0 } } }, text-colors "
+        "{ { num 1, style normal, fore 1, back 1 } }, color-map { ";
+    for (int i = 0; i < 17; ++i)
+        many += (i ? ", { pct " : "{ pct ") + std::to_string(i) + ", clr 2 }";
     ASSERT_EQ(load(color_file(many + " }")), 1);
     EXPECT_EQ(clr_map().count, kThresholds);
     EXPECT_EQ(clr_map().thresholds[15].percent, 15);
@@ -150,7 +153,8 @@ TEST_F(ClrFileTest, ThresholdsAreSortedAndASeventeenthIsPassedOver) {
 
 TEST_F(ClrFileTest, FilesThatStopEarlyRead) {
     const ColorMap builtin = clr_builtin_map();
-    for (const char* fields : {"", ", max-rgb 100", ", max-rgb 255, colors { { num 9, rgb { 1, 2, 3 } } }"}) {
+    for (const char* fields :
+         {"", ", max-rgb 100", ", max-rgb 255, colors { { num 9, rgb { 1, 2, 3 } } }"}) {
         clr_reset();
         ASSERT_EQ(load(color_file(fields)), 1) << fields;
     }
@@ -186,7 +190,7 @@ TEST_F(ClrFileTest, RefusedFilesLeaveTheMapInForceUnchanged) {
         ", max-rgb 255, colors { { num 1, rgb { 99, 99, 99 } } }, text-colors { { num 1, "
         "style normal, fore 1, back 1 } }, color-map { { pct 10 }, clr 2 } }",
         ", max-rgb 255, colors { { num 1, rgb { 99, 99 } } }",
-        ", max-rgb 255, colors { { num 1, rgb { 99, 99, x } } }",  // reading error
+        ", max-rgb 255, colors { { num 1, rgb { 99, 99, x } } }",   // reading error
         ", max-rgb 255, colors { { num 1, rgb { 99, 99, 99 } }, ",  // the file ends
         ", max-rgb 255, colors { }",
         ", scores { title \"x\" }",

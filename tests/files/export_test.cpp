@@ -14,7 +14,7 @@ namespace kudra {
 namespace {
 
 class ExportTest : public test::ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         SZALNTITLE[0] = '\0';

@@ -38,12 +38,13 @@ std::string handle_text(MemHandle h) {
 }
 
 class FastaTest : public test::ModelTest {
-protected:
+  protected:
     // Every sequence object, in id order.
     std::vector<ObjId> sequences() {
         std::vector<ObjId> ids;
         for (int id = 1; id < 200; ++id)
-            if (obj_class_of(static_cast<ObjId>(id)) == seq_class()) ids.push_back(static_cast<ObjId>(id));
+            if (obj_class_of(static_cast<ObjId>(id)) == seq_class())
+                ids.push_back(static_cast<ObjId>(id));
         return ids;
     }
     std::string name(ObjId id) { return handle_text(OBJ_GETPROP(id, SEQ_PROP_NAME)); }
@@ -75,7 +76,8 @@ TEST_F(FastaTest, HeaderShapes) {
         const char* residues;
     } cases[] = {
         // The name is the run of letters and digits; the character after it is dropped.
-        {">sp|P12345|KIN1 protein kinase\r\nAC\r\n", "sp", "P12345|KIN1 protein kinase\r\n", "AC\r\n"},
+        {">sp|P12345|KIN1 protein kinase\r\nAC\r\n", "sp", "P12345|KIN1 protein kinase\r\n",
+         "AC\r\n"},
         {">  spaced name\r\nAC\r\n", "spaced", "name\r\n", "AC\r\n"},
         {">noTitle\r\nAC\r\n", "noTitle", "<none>", "AC\r\n"},
         // A marker directly followed by a line break takes the next line's start as the name.
@@ -147,7 +149,8 @@ TEST_F(FastaTest, FileLineBreaksReachTheParserAsCrLf) {
     test::TempDir dir;
     struct Case {
         const char* bytes;
-    } cases[] = {{">A t\nAC\nDE\n"}, {">A t\r\nAC\r\nDE\r\n"}, {">A t\rAC\rDE\r"}, {">A t\nAC\r\nDE\r"}};
+    } cases[] = {
+        {">A t\nAC\nDE\n"}, {">A t\r\nAC\r\nDE\r\n"}, {">A t\rAC\rDE\r"}, {">A t\nAC\r\nDE\r"}};
     for (const Case& c : cases) {
         ALN_RESET();
         std::string path = dir.file("in.pep");
@@ -209,7 +212,8 @@ TEST_F(FastaTest, RecordsOverALimitAreNamedAndTheRestIsRead) {
         {">wide x\r\n" + wide + "\r\n", "Sequence 'wide' has more than 8191 residues", 3},
         {wide + "\r\n", "Sequence 1 has more than 8191 residues", 3},
         {">n\r\n" + huge + "\r\n", "Sequence 'n' is longer than 65535 characters", 2},
-        {">t " + huge + "\r\nAC\r\n", "The title of sequence 't' is longer than 65535 characters", 2},
+        {">t " + huge + "\r\nAC\r\n", "The title of sequence 't' is longer than 65535 characters",
+         2},
         {">" + std::string(70000, 'N') + "\r\nAC\r\n",
          "The name of sequence 2 is longer than 65535 characters", 2},
     };
@@ -237,7 +241,8 @@ TEST_F(FastaTest, RecordsOverALimitAreNamedAndTheRestIsRead) {
 
 TEST_F(FastaTest, ManyRecordsOverALimitMakeOneBoundedReport) {
     std::string text;
-    for (int i = 0; i < 130; ++i) text += ">w" + std::to_string(i) + "\r\n" + std::string(8200, 'A') + "\r\n";
+    for (int i = 0; i < 130; ++i)
+        text += ">w" + std::to_string(i) + "\r\n" + std::string(8200, 'A') + "\r\n";
     EXPECT_EQ(parse(text), 130);
     const FastaReport& report = fasta_last_report();
     EXPECT_EQ(static_cast<int>(report.notices.size()), 100);
@@ -270,10 +275,10 @@ TEST_F(FastaTest, RunningOutOfMemoryStopsTheImportWithOneReport) {
         EXPECT_EQ(report.records_read, made) << from;
         EXPECT_EQ(report.records_read + report.records_left, 50) << from;
         EXPECT_LT(made, 50);
-        const std::string expected =
-            "Ran out of memory: the import stopped at record " + std::to_string(made + 1) + ". " +
-            std::to_string(made) + " records were read, " + std::to_string(50 - made) +
-            " were left unread.";
+        const std::string expected = "Ran out of memory: the import stopped at record " +
+                                     std::to_string(made + 1) + ". " + std::to_string(made) +
+                                     " records were read, " + std::to_string(50 - made) +
+                                     " were left unread.";
         EXPECT_EQ(fasta_report_text(), expected);
         EXPECT_EQ(static_cast<int>(sequences().size()), made);
         for (ObjId id : sequences()) EXPECT_EQ(text(id), "ACDEFGHIK\r\n");
@@ -305,7 +310,8 @@ TEST_F(FastaTest, RunningOutOfObjectIdsStopsTheImport) {
 }
 
 TEST_F(FastaTest, AllocationFailuresStopTheImportAndLeakNothing) {
-    const std::string input = ">A1 first\r\nACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMN\r\n";
+    const std::string input =
+        ">A1 first\r\nACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMN\r\n";
     int failures = test::for_each_allocation_failure(
         [&] {
             ALN_RESET();

@@ -24,10 +24,11 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kScoreBody =
-    ",\r\nscores { title \"Tiny\", symbol-set \"AB\", score-table { { 1, -1 }, { -1, 1 } } }\r\n}\r\n";
+    ",\r\nscores { title \"Tiny\", symbol-set \"AB\", score-table { { 1, -1 }, { -1, 1 } } "
+    "}\r\n}\r\n";
 
 class FileKindTest : public test::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         platform::set_profile_override(dir.file("KUDRA.INI"));
@@ -56,13 +57,14 @@ protected:
         return path;
     }
     std::string profile_value(const char* key) {
-        return platform::read_profile_value(platform::kProfileName, "KUDRA", key).value_or("<none>");
+        return platform::read_profile_value(platform::kProfileName, "KUDRA", key)
+            .value_or("<none>");
     }
 
     test::TempDir dir;
     std::vector<std::string> calls;
 
-private:
+  private:
     FileReadHooks previous_hooks_;
 };
 
@@ -118,8 +120,8 @@ TEST_F(FileKindTest, ScoreFileLeavesTheWorkspaceAlone) {
         calls.clear();
         EXPECT_EQ(READFILE(path.c_str(), merge), 1);
         EXPECT_EQ(last_file_kind(), FileKind::score);
-        EXPECT_EQ(calls, (std::vector<std::string>{"select 0", "wait", "title Tiny", "blocks",
-                                                   "done"}));
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"select 0", "wait", "title Tiny", "blocks", "done"}));
     }
     EXPECT_EQ(profile_value("SCOREFILE"), path);
     EXPECT_EQ(profile_value("MINNUM"), "<none>");  // no sequences
@@ -159,9 +161,11 @@ TEST_F(FileKindTest, CommonHeader) {
         {"KudraScoreFile ::= { version { minor 3, major 1 }", 0},
         {"KudraScoreFile ::= { version { major 1 }", 0},
         {"KudraScoreFile ::= { version { major 1, minor 3, suffix \"beta\" }", 1},
-        {"KudraScoreFile ::= { version { major 1, minor 3, suffix \"01234567890123456789012345678901\" }",
+        {"KudraScoreFile ::= { version { major 1, minor 3, suffix "
+         "\"01234567890123456789012345678901\" }",
          1},
-        {"KudraScoreFile ::= { version { major 1, minor 3, suffix \"012345678901234567890123456789012\" }",
+        {"KudraScoreFile ::= { version { major 1, minor 3, suffix "
+         "\"012345678901234567890123456789012\" }",
          0},
         {"KudraScoreFile ::= { version { major 1, minor 3, title \"x\" }", 0},
         {"KudraScoreFile ::= { version { major 1, minor 3, suffix 7 }", 0},
@@ -187,16 +191,15 @@ TEST_F(FileKindTest, HeaderMismatchKeepsTheErrorNumber) {
 }
 
 TEST_F(FileKindTest, UnknownTypeKeywordIsReported) {
-    EXPECT_EQ(READKUDRAFILE(write("KudraOtherFile ::= { version { major 1, minor 3 } }").c_str(), 0),
-              0);
+    EXPECT_EQ(
+        READKUDRAFILE(write("KudraOtherFile ::= { version { major 1, minor 3 } }").c_str(), 0), 0);
     ASSERT_NE(alerts().last_alert(), nullptr);
     EXPECT_EQ(alerts().last_alert()->text, "Unknown symbol\nLine 1");
 }
 
 TEST_F(FileKindTest, VersionDecidesTheStringAndRealForms) {
     // Unquoted reals and a string with a backslash-n are the older form.
-    std::string body =
-        ",\r\nscores { title \"a\\nb\", stats-table { { 2, 0.5, 0.25 } } }\r\n}\r\n";
+    std::string body = ",\r\nscores { title \"a\\nb\", stats-table { { 2, 0.5, 0.25 } } }\r\n}\r\n";
     std::string old_form = "KudraScoreFile ::= {\r\nversion { major 1, minor 2 }" + body;
     ASSERT_EQ(READKUDRAFILE(write(old_form).c_str(), 0), 1);
     EXPECT_EQ(ASN_VER_MAJ, 1);
@@ -222,12 +225,12 @@ TEST_F(FileKindTest, KindNames) {
 
 // READFILE with the model behind it: FASTA files, MINNUM and the default clearing.
 class FileKindModelTest : public FileKindTest {
-protected:
+  protected:
     void SetUp() override {
         FileKindTest::SetUp();
         ASSERT_EQ(core_setup(0, 0), 1);
-        std::string scores = write("KudraScoreFile ::= {\r\nversion { major 1, minor 3 }" +
-                                   kScoreBody, "ab.scr");
+        std::string scores =
+            write("KudraScoreFile ::= {\r\nversion { major 1, minor 3 }" + kScoreBody, "ab.scr");
         ASSERT_EQ(READKUDRAFILE(scores.c_str(), 0), 1);
         ASSERT_EQ(ALN_RESET(), 1);
         calls.clear();
@@ -264,7 +267,8 @@ TEST_F(FileKindModelTest, MergingFastaKeepsTheWorkspace) {
 
 // What the import could not take reaches the display once, after the block list.
 TEST_F(FileKindModelTest, TheImportReportIsHandedOnOnce) {
-    std::string path = write(">A1\r\nABBA\r\n>W\r\n" + std::string(9000, 'B') + "\r\n>B2\r\nBA\r\n");
+    std::string path =
+        write(">A1\r\nABBA\r\n>W\r\n" + std::string(9000, 'B') + "\r\n>B2\r\nBA\r\n");
     EXPECT_EQ(READFILE(path.c_str(), 0), 3);
     EXPECT_EQ(calls, (std::vector<std::string>{"select 0", "wait", "clear", "blocks",
                                                "report Sequence 'W' has more than 8191 residues",

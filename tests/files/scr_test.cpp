@@ -42,7 +42,7 @@ std::string table(const std::vector<std::vector<long>>& rows) {
 }
 
 class ScrTest : public test::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         platform::set_profile_override(dir.file("KUDRA.INI"));
@@ -60,7 +60,8 @@ protected:
         return READKUDRAFILE(path.c_str(), 0);
     }
     std::string profile_value(const char* key) {
-        return platform::read_profile_value(platform::kProfileName, "KUDRA", key).value_or("<none>");
+        return platform::read_profile_value(platform::kProfileName, "KUDRA", key)
+            .value_or("<none>");
     }
     TempDir dir;
 };
@@ -183,8 +184,8 @@ TEST_F(ScrTest, SequenceType) {
         const char* value;
         int ok;
         int type;
-    } cases[] = {{"amino", 1, 2}, {"nucleic", 1, 1}, {"1", 1, 1}, {"protein", 1, 0},
-                 {"3", 0, 0},     {"-1", 0, 0}};
+    } cases[] = {{"amino", 1, 2},   {"nucleic", 1, 1}, {"1", 1, 1},
+                 {"protein", 1, 0}, {"3", 0, 0},       {"-1", 0, 0}};
     for (const Case& c : cases) {
         NSEQTYPE = 0;
         EXPECT_EQ(load(score_file(std::string("seq-type ") + c.value)), c.ok) << c.value;
@@ -194,11 +195,11 @@ TEST_F(ScrTest, SequenceType) {
 
 TEST_F(ScrTest, StructuralErrorsFailTheRead) {
     const char* bodies[] = {
-        "title \"x\" symbol-set \"A\"",           // no comma between fields
-        "notes \"reserved keyword\"",             // in the keyword table, not a field here
+        "title \"x\" symbol-set \"A\"",  // no comma between fields
+        "notes \"reserved keyword\"",    // in the keyword table, not a field here
         "symbol-set \"AB\", score-table { { 1, 2 } { 3, 4 } }",
         "symbol-set \"AB\", score-table { 1, 2 }",
-        "stats-table { { 2, \"0.5\" } }",         // an entry of two values
+        "stats-table { { 2, \"0.5\" } }",  // an entry of two values
         "stats-table { { 2 \"0.5\" \"0.5\" } }",
         "symbol-set \"AB\", score-table { { 1, x2 } }",
     };
@@ -232,7 +233,7 @@ TEST_F(ScrTest, SuccessfulReadRecordsItsPathAsScoreFile) {
 
 // The shipped files, found as the program finds them.
 class ShippedScoreFiles : public ScrTest {
-protected:
+  protected:
     int code(char letter) { return static_cast<int>(std::strchr(CSYMBOL, letter) - CSYMBOL) + 1; }
     int score(char a, char b) { return NSCRMATRIX[code(a)][code(b)]; }
 };
@@ -308,9 +309,10 @@ TEST_F(ShippedScoreFiles, Dna) {
 
 TEST_F(ScrTest, SetupReadsTheProfilesScoreFile) {
     std::string path = dir.file("mine.scr");
-    test::write_file(path, score_file("title \"Mine\", symbol-set \"AB\", " + table({{1, 0}, {0, 1}})));
-    ASSERT_TRUE(platform::write_profile_string(platform::kProfileName, "KUDRA", "SCOREFILE",
-                                               path.c_str()));
+    test::write_file(path,
+                     score_file("title \"Mine\", symbol-set \"AB\", " + table({{1, 0}, {0, 1}})));
+    ASSERT_TRUE(
+        platform::write_profile_string(platform::kProfileName, "KUDRA", "SCOREFILE", path.c_str()));
     EXPECT_EQ(SCR_SETUP(0, 0), 1);
     EXPECT_STREQ(SZSCORE, "Mine");
 }

@@ -153,7 +153,7 @@ std::string with(std::string text, const std::string& from, const std::string& t
 }
 
 class WorkspaceTest : public test::ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         platform::set_profile_override(dir.file("KUDRA.INI"));
@@ -193,8 +193,8 @@ protected:
     if (OBJ_COUNT(0) != 1 || aln_id() == 0 || obj_class_of(aln_id()) != aln_grid().cls)
         return ::testing::AssertionFailure() << OBJ_COUNT(0) << " objects, alignment " << aln_id();
     if (ALN_SEQUENCES() != 0 || ALN_COLUMNS() != 0)
-        return ::testing::AssertionFailure() << ALN_SEQUENCES() << " rows, " << ALN_COLUMNS()
-                                             << " columns";
+        return ::testing::AssertionFailure()
+               << ALN_SEQUENCES() << " rows, " << ALN_COLUMNS() << " columns";
     if (SZALNTITLE[0] != '\0') return ::testing::AssertionFailure() << "title " << SZALNTITLE;
     return grid_ok();
 }
@@ -350,7 +350,7 @@ TEST_F(WorkspaceTest, SavingClearsTheModifiedFlagAndAFailedSaveKeepsItAndTheOldF
         int error;
     } cases[] = {
         {dir.file("no/such/dir/x.kdr"), 20},
-        {dir.path().string(), 20},  // a directory
+        {dir.path().string(), 20},                    // a directory
         {"/proc/self/kudra-workspace-test.kdr", 23},  // cannot be written
     };
     for (const Case& c : cases) {
@@ -371,7 +371,9 @@ TEST_F(WorkspaceTest, SavingClearsTheModifiedFlagAndAFailedSaveKeepsItAndTheOldF
 // keeps its contents.  The permission check is the layer's, so that the refusal is tested
 // also when the tests run as root, whom the system lets write anything.
 std::string g_locked;
-bool refuse_locked(const char* path) { return g_locked != path; }
+bool refuse_locked(const char* path) {
+    return g_locked != path;
+}
 
 TEST_F(WorkspaceTest, SavesFollowLinksAndRefuseFilesTheUserMayNotWrite) {
     namespace fs = std::filesystem;
@@ -428,10 +430,11 @@ TEST_F(WorkspaceTest, TheWritersWriteOnlyWhatThereIs) {
 
 TEST_F(WorkspaceTest, WithoutAWorksheetTheSequencesBecomeRowsInDescendingIdOrder) {
     std::string file = kBase.substr(0, kBase.find("blocks {"));
-    file = with(file, "seq-text \"ACE\" } }\r\n},", "seq-text \"ACE\" } },\r\n"
-                                                   "{ id 3, name \"three\",\r\n"
-                                                   "  seq-data { storage internal, "
-                                                   "seq-text \"WY\" } }\r\n}\r\n}\r\n");
+    file = with(file, "seq-text \"ACE\" } }\r\n},",
+                "seq-text \"ACE\" } },\r\n"
+                "{ id 3, name \"three\",\r\n"
+                "  seq-data { storage internal, "
+                "seq-text \"WY\" } }\r\n}\r\n}\r\n");
     ASSERT_EQ(read_text(file), 1) << NERRNO;
     EXPECT_EQ(ALN_SEQID(1), 3);
     EXPECT_EQ(ALN_SEQID(2), 2);
@@ -467,13 +470,16 @@ TEST_F(WorkspaceTest, GapSeqCharactersAndMemberExclusion) {
 TEST_F(WorkspaceTest, ABlockOfMoreThanThirtyMembersIsDroppedAndItsNeighboursKept) {
     std::string members;
     for (int i = 0; i < 31; ++i) members += std::string(i ? ",\r\n" : "") + "{seq-id 1, offset 0}";
-    const std::string block3 = kBase.substr(kBase.find("{ id 3,"),
-                                            kBase.find("signif-opts 0  }") + 16 - kBase.find("{ id 3,"));
-    const std::string wide = with(with(block3, "{ id 3,", "{ id 5,"), "num-seqs 2,", "num-seqs 31,");
-    const std::string listed = with(with(with(block3, "{ id 3,", "{ id 6,"), "num-seqs 2,", "num-seqs 2,"),
-                                    "{seq-id 1, offset 0},\r\n    {seq-id 2, offset 0}", members);
+    const std::string block3 = kBase.substr(
+        kBase.find("{ id 3,"), kBase.find("signif-opts 0  }") + 16 - kBase.find("{ id 3,"));
+    const std::string wide =
+        with(with(block3, "{ id 3,", "{ id 5,"), "num-seqs 2,", "num-seqs 31,");
+    const std::string listed =
+        with(with(with(block3, "{ id 3,", "{ id 6,"), "num-seqs 2,", "num-seqs 2,"),
+             "{seq-id 1, offset 0},\r\n    {seq-id 2, offset 0}", members);
     const std::string last = with(block3, "{ id 3,", "{ id 8,");
-    const std::string file = with(kBase, block3, block3 + ",\r\n" + wide + ",\r\n" + listed + ",\r\n" + last);
+    const std::string file =
+        with(kBase, block3, block3 + ",\r\n" + wide + ",\r\n" + listed + ",\r\n" + last);
     ASSERT_EQ(read_text(file), 1) << NERRNO;
     EXPECT_TRUE(blk_is_block(3));
     EXPECT_FALSE(blk_is_block(5)) << "num-seqs 31";
@@ -496,8 +502,9 @@ TEST_F(WorkspaceTest, OtherFieldsAreAcceptedAndDropped) {
                             "seq-type amino, time-create 5, time-modify 6,\r\n"
                             "  database-ref { database \"db\", release \"1\", release-date \"x\", "
                             "seq-accession \"A1\", seq-identifier \"I\" },\r\n  seq-len 4");
-    file = with(file, "storage internal,\r\n    seq-text \"ACDE\"",
-                "storage internal, anno-text \"note\", filename \"f.pep\",\r\n    seq-text \"ACDE\"");
+    file =
+        with(file, "storage internal,\r\n    seq-text \"ACDE\"",
+             "storage internal, anno-text \"note\", filename \"f.pep\",\r\n    seq-text \"ACDE\"");
     file = with(file, "signif-opts 0  }",
                 "signif-opts 511, curr-score 3, curr-pval \"0.5\", orig-pval \"0.5\", "
                 "time-create 1, time-modify 2, title \"named\" }");
@@ -540,19 +547,23 @@ TEST_F(WorkspaceTest, FilesThatBreakTheModelAreRefusedAndLeaveTheWorkspaceEmpty)
         {"a link that is not mutual",
          with(kBase, row2_links, "'00000000'H,'00000000'H,'00000000'H,'00000000'H } }")},
         {"a link to a slot without a residue there",
-         with(with(kBase, "'00000002'H,'00000000'H,'00000000'H", "'00000002'H,'00000000'H,'00000002'H"),
+         with(with(kBase, "'00000002'H,'00000000'H,'00000000'H",
+                   "'00000002'H,'00000000'H,'00000002'H"),
               row2_links, "'00000001'H,'00000000'H,'00000001'H,'00000000'H } }")},
         {"a link to a free slot",
          with(kBase, "'00000002'H,'00000000'H,'00000000'H", "'00000006'H,'00000000'H,'00000000'H")},
         {"a link to itself",
          with(kBase, "'00000002'H,'00000000'H,'00000000'H", "'00000003'H,'00000000'H,'00000000'H")},
         {"a link-map longer than the grid",
-         with(kBase, row2_links, "'00000001'H,'00000000'H,'00000000'H,'00000000'H,'00000000'H } }")},
-        {"a member naming no sequence", with(kBase, "{seq-id 2, offset 0}", "{seq-id 9, offset 0}")},
+         with(kBase, row2_links,
+              "'00000001'H,'00000000'H,'00000000'H,'00000000'H,'00000000'H } }")},
+        {"a member naming no sequence",
+         with(kBase, "{seq-id 2, offset 0}", "{seq-id 9, offset 0}")},
         {"a member naming a block", with(kBase, "{seq-id 2, offset 0}", "{seq-id 3, offset 0}")},
         {"more columns than the grid allows", with(kBase, "num-cols 4,", "num-cols 8192,")},
         {"a negative column count", with(kBase, "num-cols 4,", "num-cols -1,")},
-        {"a row naming no sequence", with(kBase, "{ seq-id 2, slot-num 1", "{ seq-id 5, slot-num 1")},
+        {"a row naming no sequence",
+         with(kBase, "{ seq-id 2, slot-num 1", "{ seq-id 5, slot-num 1")},
         {"a row naming a block", with(kBase, "{ seq-id 2, slot-num 1", "{ seq-id 3, slot-num 1")},
         {"a sequence in two rows",
          with(with(kBase, "{ seq-id 2, slot-num 1", "{ seq-id 1, slot-num 1"), "gap-seq \"AC-E\"",
@@ -589,8 +600,10 @@ TEST_F(WorkspaceTest, AFileThatEndsOrGoesWrongMidwayLeavesTheWorkspaceEmpty) {
         {"an unknown field", with(kBase, "blocks {", "notes {"), false},
         {"a misspelt keyword", with(kBase, "seq-efflen 3", "seq-eflen 3"), true},
         {"no comma after the header", with(kBase, "minor 3 },", "minor 3 }"), false},
-        {"storage other than internal", with(kBase, "storage internal,\r\n    seq-text \"ACE\"",
-                                              "storage external,\r\n    seq-text \"ACE\""), false},
+        {"storage other than internal",
+         with(kBase, "storage internal,\r\n    seq-text \"ACE\"",
+              "storage external,\r\n    seq-text \"ACE\""),
+         false},
         {"a bad integer", with(kBase, "orig-score 10", "orig-score x10"), true},
         {"a bad link word", with(kBase, "'00000001'H", "'0000000G1'"), true},
     };

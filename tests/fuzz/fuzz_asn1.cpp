@@ -26,7 +26,7 @@ using namespace kudra;
 namespace {
 
 class QuietSink final : public platform::AlertSink {
-public:
+  public:
     int show(const platform::AlertRequest& r) override { return platform::default_answer(r.style); }
     void beep() override {}
 };
@@ -61,10 +61,14 @@ void read_header(bool version_from_file) {
     d = ',';
     while (d == ',') {
         int id = ASNR_SYMBOL(d);
-        if (id == kSymMajor) major = ASNR_LONGINT(d);
-        else if (id == kSymMinor) minor = ASNR_LONGINT(d);
-        else if (id == kSymSuffix) check_string(ASNR_STRING(32, d), 32);
-        else return;
+        if (id == kSymMajor)
+            major = ASNR_LONGINT(d);
+        else if (id == kSymMinor)
+            minor = ASNR_LONGINT(d);
+        else if (id == kSymSuffix)
+            check_string(ASNR_STRING(32, d), 32);
+        else
+            return;
     }
     if (version_from_file) {
         ASN_VER_MAJ = major;
@@ -72,8 +76,7 @@ void read_header(bool version_from_file) {
     }
 }
 
-void run_reader(const std::uint8_t* script, const std::uint8_t* file, std::size_t size,
-                int mode) {
+void run_reader(const std::uint8_t* script, const std::uint8_t* file, std::size_t size, int mode) {
     if (size == 0) return;
     std::FILE* f = fmemopen(const_cast<std::uint8_t*>(file), size, "r");
     if (!f) return;
@@ -94,7 +97,9 @@ void run_reader(const std::uint8_t* script, const std::uint8_t* file, std::size_
                     check(id >= 0 && id < kSymTableSize);
                     break;
                 }
-                case 1: ASNR_LONGINT(d); break;
+                case 1:
+                    ASNR_LONGINT(d);
+                    break;
                 case 2: {
                     int v = ASNR_NAMEDINT(STOR_TABLE, kStorTableSize, d);
                     check(v >= -32768 && v <= 32767);
@@ -124,14 +129,16 @@ void run_reader(const std::uint8_t* script, const std::uint8_t* file, std::size_
                     d = ',';
                     for (int k = 0; k < 8 && d == ','; ++k) {
                         int id = ASNR_SYMBOL(d);
-                        if (id == kSymName || id == kSymTitle) check_string(ASNR_STRING(32, d), 32);
+                        if (id == kSymName || id == kSymTitle)
+                            check_string(ASNR_STRING(32, d), 32);
                         else if (id == kSymSrchN) {
                             double v = 0;
                             ASNR_REAL(d, v);
                         } else if (id == kSymLinkMap) {
                             std::uint32_t v = 0;
                             ASNR_OCTETS(&v, 2, d);
-                        } else if (id != 0) ASNR_LONGINT(d);
+                        } else if (id != 0)
+                            ASNR_LONGINT(d);
                     }
                     break;
                 }
@@ -148,9 +155,12 @@ void run_reader(const std::uint8_t* script, const std::uint8_t* file, std::size_
 std::string expected_string(const std::string& text) {
     std::string w = text;
     for (char& c : w) {
-        if (c == '"') c = '\'';
-        else if (c == '\r') c = '~';
-        else if (c == '\n') c = ' ';
+        if (c == '"')
+            c = '\'';
+        else if (c == '\r')
+            c = '~';
+        else if (c == '\n')
+            c = ' ';
     }
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
         if (w[i] == '~') {
@@ -207,9 +217,12 @@ void run_property(const std::uint8_t* data, std::size_t size) {
     double v = 0;
     ASNR_REAL(d, v);
     check(d == ',');
-    if (std::isnan(real)) check(std::isnan(v));
-    else if (std::isinf(real)) check(v == real);
-    else check(std::fabs(v - real) <= std::fabs(real) * 1e-8 + 1e-300);
+    if (std::isnan(real))
+        check(std::isnan(v));
+    else if (std::isinf(real))
+        check(v == real);
+    else
+        check(std::fabs(v - real) <= std::fabs(real) * 1e-8 + 1e-300);
     check(ASNR_SYMBOL(d) == kSymLinkMap);
     std::uint32_t value = 0;
     check(ASNR_OCTETS(&value, 2, d) == 2 && d == '}');

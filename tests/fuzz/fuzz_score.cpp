@@ -16,8 +16,8 @@
 #include "files/filekind.h"
 #include "model/scr.h"
 #include "platform/services/alert.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "platform/services/profile.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ namespace kudra::fuzz {
 
 // Answers every box with its default button and never beeps.
 class SilentSink final : public platform::AlertSink {
-public:
+  public:
     int show(const platform::AlertRequest& request) override {
         return platform::default_answer(request.style);
     }

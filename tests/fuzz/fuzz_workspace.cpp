@@ -32,8 +32,8 @@
 #include "model/seq.h"
 #include "model/signif.h"
 #include "platform/services/alert.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "platform/services/profile.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

@@ -272,14 +272,19 @@ struct MoveCase {
 
 TEST_F(AlnTest, MoveShiftsTheRowsBetweenToFillTheGap) {
     const MoveCase cases[] = {
-        {0, 5, 2, 1, "15234..."},  {3, 5, 1, 1, "5124...."},  // the free row 3 absorbs the shift;
-                                                              // row 5 is freed
-        {0, 2, 5, 1, "13452..."},                             // moving down
-        {3, 1, 5, 1, ".2451..."},  {3, 4, 3, 1, "124.5..."},  // onto a free number: nothing else
-                                                              // moves
-        {0, 1, 8, 1, ".2345..1"},  {0, 3, 3, 1, "12345..."},  // onto its own number
-        {3, 3, 1, 0, "12.45..."},                             // from an empty row
-        {0, 0, 1, 0, "12345..."},  {0, 1, 0, 0, "12345..."}, {0, 31, 1, 0, "12345..."},
+        {0, 5, 2, 1, "15234..."},
+        {3, 5, 1, 1, "5124...."},  // the free row 3 absorbs the shift;
+                                   // row 5 is freed
+        {0, 2, 5, 1, "13452..."},  // moving down
+        {3, 1, 5, 1, ".2451..."},
+        {3, 4, 3, 1, "124.5..."},  // onto a free number: nothing else
+                                   // moves
+        {0, 1, 8, 1, ".2345..1"},
+        {0, 3, 3, 1, "12345..."},  // onto its own number
+        {3, 3, 1, 0, "12.45..."},  // from an empty row
+        {0, 0, 1, 0, "12345..."},
+        {0, 1, 0, 0, "12345..."},
+        {0, 31, 1, 0, "12345..."},
         {0, 1, 31, 0, "12345..."},
     };
     for (const MoveCase& c : cases) {
@@ -541,9 +546,9 @@ TEST_F(FormattedTest, ColumnsAreClampedAndBadArgumentsTouchNothing) {
     struct Bad {
         int row, first, last;
         bool null_chars, null_values;
-    } bad[] = {{1, 3, 2, false, false}, {1, -3, -1, false, false},
-               {1, 0, 3, true, false},  {1, 0, 3, false, true},  {4, 0, 3, false, false},
-               {0, 0, 3, false, false}, {31, 0, 3, false, false}};
+    } bad[] = {{1, 3, 2, false, false}, {1, -3, -1, false, false}, {1, 0, 3, true, false},
+               {1, 0, 3, false, true},  {4, 0, 3, false, false},   {0, 0, 3, false, false},
+               {31, 0, 3, false, false}};
     for (const Bad& b : bad) {
         std::memset(chars, '#', sizeof chars);
         std::memset(values, 0x55, sizeof values);

@@ -28,8 +28,8 @@ TEST(Alert, DefaultAnswerFollowsButtonsAndDefaultButton) {
         {BOX_YESNO | BOX_DEFBUTTON2 | BOX_TASKMODAL, ANSWER_NO},
         {BOX_RETRYCANCEL, ANSWER_RETRY},
         {BOX_RETRYCANCEL | BOX_DEFBUTTON2, ANSWER_CANCEL},
-        {0x000E, ANSWER_OK},                  // no such button set
-        {BOX_YESNO | 0x0300, ANSWER_YES},    // no such default button
+        {0x000E, ANSWER_OK},               // no such button set
+        {BOX_YESNO | 0x0300, ANSWER_YES},  // no such default button
     };
     for (const auto& c : cases) EXPECT_EQ(default_answer(c.style), c.answer) << std::hex << c.style;
 }

@@ -24,11 +24,11 @@ using kudra::test::write_file;
 
 // Runs the test in dir as the current directory.
 class ScopedCwd {
-public:
+  public:
     explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
     ~ScopedCwd() { fs::current_path(old_); }
 
-private:
+  private:
     fs::path old_;
 };
 
@@ -197,14 +197,16 @@ TEST(Paths, LinksThatLoopOrLeadNowhereAreRefused) {
 
 // A check that refuses the files it is told of, as the system refuses an ordinary user.
 std::string g_refused;
-bool refuse_one(const char* path) { return g_refused != path; }
+bool refuse_one(const char* path) {
+    return g_refused != path;
+}
 
 class ScopedWritableCheck {
-public:
+  public:
     explicit ScopedWritableCheck(WritableCheck check) : old_(set_writable_check(check)) {}
     ~ScopedWritableCheck() { set_writable_check(old_); }
 
-private:
+  private:
     WritableCheck old_;
 };
 

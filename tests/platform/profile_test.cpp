@@ -25,7 +25,7 @@ using kudra::test::write_file;
 
 // Limits the size of files this process writes, so that a write fails part-way.
 class ScopedFileSizeLimit {
-public:
+  public:
     explicit ScopedFileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &old_);
         old_handler_ = signal(SIGXFSZ, SIG_IGN);
@@ -38,7 +38,7 @@ public:
         signal(SIGXFSZ, old_handler_);
     }
 
-private:
+  private:
     rlimit old_{};
     sighandler_t old_handler_{};
 };
@@ -76,13 +76,20 @@ struct LookupCase {
 TEST(IniParse, LooksUpSectionsAndKeysWithoutCase) {
     IniFile ini = parse_ini(kSample);
     const LookupCase cases[] = {
-        {"KUDRA", "MAXIMIZE", "1"},       {"kudra", "maximize", "1"},
-        {"KUDRA", "THRESHOLD", "24"},     {"KUDRA", "EMPTY", ""},
-        {"KUDRA", "orphan", std::nullopt}, {"other", "key", "a=b"},
-        {"OTHER", "KEY", "a=b"},          {" other ", " key ", "a=b"},
-        {"KUDRA", "LATE", "7"},           {"KUDRA", "a line without equals", std::nullopt},
-        {"KUDRA", "", std::nullopt},      {"KUDRA", ";THRESHOLD", std::nullopt},
-        {"missing", "key", std::nullopt}, {"other", "MAXIMIZE", std::nullopt},
+        {"KUDRA", "MAXIMIZE", "1"},
+        {"kudra", "maximize", "1"},
+        {"KUDRA", "THRESHOLD", "24"},
+        {"KUDRA", "EMPTY", ""},
+        {"KUDRA", "orphan", std::nullopt},
+        {"other", "key", "a=b"},
+        {"OTHER", "KEY", "a=b"},
+        {" other ", " key ", "a=b"},
+        {"KUDRA", "LATE", "7"},
+        {"KUDRA", "a line without equals", std::nullopt},
+        {"KUDRA", "", std::nullopt},
+        {"KUDRA", ";THRESHOLD", std::nullopt},
+        {"missing", "key", std::nullopt},
+        {"other", "MAXIMIZE", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ini.get(c.section, c.key), c.value) << c.section << " / " << c.key;
@@ -132,15 +139,14 @@ struct EditCase {
 
 TEST(IniSet, EditsLinesInPlace) {
     const EditCase cases[] = {
-        {"replace keeps spelling, spacing, CR", "[KUDRA]\r\nMaxImize = 0\r\n", "kudra",
-         "MAXIMIZE", "1", "[KUDRA]\r\nMaxImize = 1\r\n"},
+        {"replace keeps spelling, spacing, CR", "[KUDRA]\r\nMaxImize = 0\r\n", "kudra", "MAXIMIZE",
+         "1", "[KUDRA]\r\nMaxImize = 1\r\n"},
         {"new key after the section's last entry", "[A]\nx=1\n; about B\n\n[B]\ny=2\n", "A", "z",
          "3", "[A]\nx=1\nz=3\n; about B\n\n[B]\ny=2\n"},
         {"new key in an empty section", "[A]\n[B]\n", "a", "k", "v", "[A]\nk=v\n[B]\n"},
         {"new key in a CR LF section", "[A]\r\n; c\r\n", "A", "k", "v", "[A]\r\nk=v\r\n; c\r\n"},
         {"new section at the end", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
-        {"new section after a blank line", "[A]\nx=1\n\n", "B", "k", "v",
-         "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"new section after a blank line", "[A]\nx=1\n\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
         {"new section in a CR LF file", "[A]\r\nx=1\r\n", "B", "k", "v",
          "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
         {"empty file", "", " B ", " k ", "v", "[B]\nk=v\n"},
@@ -172,13 +178,20 @@ TEST(IniSet, StorableNamesAndValues) {
         bool storable;
     };
     const Case cases[] = {
-        {"KUDRA", "MAXIMIZE", "1", true},   {"KUDRA", "EXPRESSION", "[ST]-x(2)", true},
-        {"KUDRA", "K", nullptr, true},      {"a[b", "k]", "=;[", true},
-        {"", "k", "v", false},              {"  ", "k", "v", false},
-        {"A]", "k", "v", false},            {"A", "", "v", false},
-        {"A", "k=1", "v", false},           {"A", "[k", "v", false},
-        {"A", ";k", "v", false},            {"A", "k", "v\r", false},
-        {"A\n", "k", "v", false},           {"A", "k\n", "v", false},
+        {"KUDRA", "MAXIMIZE", "1", true},
+        {"KUDRA", "EXPRESSION", "[ST]-x(2)", true},
+        {"KUDRA", "K", nullptr, true},
+        {"a[b", "k]", "=;[", true},
+        {"", "k", "v", false},
+        {"  ", "k", "v", false},
+        {"A]", "k", "v", false},
+        {"A", "", "v", false},
+        {"A", "k=1", "v", false},
+        {"A", "[k", "v", false},
+        {"A", ";k", "v", false},
+        {"A", "k", "v\r", false},
+        {"A\n", "k", "v", false},
+        {"A", "k\n", "v", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ini_storable(c.section, c.key, c.value), c.storable)
@@ -189,7 +202,7 @@ TEST(IniSet, StorableNamesAndValues) {
 // --- files ---------------------------------------------------------------------------
 
 class ProfileFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path = dir.file("KUDRA.INI");
         set_profile_override(path);
@@ -202,7 +215,8 @@ protected:
 TEST_F(ProfileFile, MissingFileReadsTheDefaults) {
     EXPECT_EQ(read_profile_int(kProfileName, "KUDRA", "MAXIMIZE", -1), -1);
     char buffer[16] = "xxxxxxxxxxxxxxx";
-    EXPECT_EQ(read_profile_string(kProfileName, "KUDRA", "SCOREFILE", "pam120.scr", buffer, 16), 10);
+    EXPECT_EQ(read_profile_string(kProfileName, "KUDRA", "SCOREFILE", "pam120.scr", buffer, 16),
+              10);
     EXPECT_STREQ(buffer, "pam120.scr");
     EXPECT_EQ(read_profile_string(kProfileName, "KUDRA", "SCOREFILE", nullptr, buffer, 16), 0);
     EXPECT_STREQ(buffer, "");
@@ -226,7 +240,8 @@ TEST_F(ProfileFile, WriteKeepsTheRestOfTheFile) {
     EXPECT_EQ(read_file(path),
               "; my settings\r\n[Other]\r\nx=1\r\n[KUDRA]\r\nMETHOD=1\r\nLISTSIZE=50\r\n; end\r\n");
     ASSERT_TRUE(write_profile_string(kProfileName, "KUDRA", "METHOD", nullptr));
-    EXPECT_EQ(read_file(path), "; my settings\r\n[Other]\r\nx=1\r\n[KUDRA]\r\nLISTSIZE=50\r\n; end\r\n");
+    EXPECT_EQ(read_file(path),
+              "; my settings\r\n[Other]\r\nx=1\r\n[KUDRA]\r\nLISTSIZE=50\r\n; end\r\n");
     EXPECT_EQ(entries_in(dir.path()), 1);
 }
 
@@ -295,11 +310,19 @@ TEST_F(ProfileFile, IntegerValues) {
         int value;
     };
     const Case cases[] = {
-        {"12", 12},           {"  -7", -7},          {"+3", 3},
-        {"42abc", 42},        {"abc", 0},            {"", 0},
-        {"- 5", 0},           {"0x1F", 0},           {"007", 7},
-        {"2147483647", 2147483647}, {"2147483648", 2147483647},
-        {"-2147483648", -2147483647 - 1}, {"-99999999999999999999", -2147483647 - 1},
+        {"12", 12},
+        {"  -7", -7},
+        {"+3", 3},
+        {"42abc", 42},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"0x1F", 0},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999", -2147483647 - 1},
     };
     for (const auto& c : cases) {
         write_file(path, std::string("[KUDRA]\nLISTSIZE=") + c.text + "\n");
@@ -356,7 +379,7 @@ TEST(ProfilePath, OverrideThenEnvironmentThenConfigDirectory) {
 // --- the platform profile ------------------------------------------------------------
 
 class PlatformProfile : public ProfileFile {
-protected:
+  protected:
     std::string platform_file() const { return dir.file("platform.ini"); }
 };
 
@@ -397,7 +420,7 @@ TEST_F(PlatformProfile, AnUnknownLocaleLeavesTheDefaults) {
 
 TEST(IntlFromLocale, TheCLocale) {
     std::map<std::string, std::string> expected = {
-        {"iDate", "0"}, {"sDate", "/"}, {"iTime", "1"},
+        {"iDate", "0"}, {"sDate", "/"},  {"iTime", "1"},
         {"sTime", ":"}, {"s1159", "AM"}, {"s2359", "PM"},
     };
     EXPECT_EQ(intl_from_locale("C"), expected);
@@ -423,12 +446,23 @@ TEST(IntlFromFormats, DateOrderAndSeparator) {
         const char* separator;  // nullptr: absent
     };
     const Case cases[] = {
-        {"%m/%d/%y", "0", "/"},  {"%d.%m.%Y", "1", "."},   {"%Y-%m-%d", "2", "-"},
-        {"%D", "0", "/"},        {"%F", "2", "-"},         {"%e/%m/%Y", "1", "/"},
-        {"%-d.%-m.%Y", "1", "."}, {"%Y. %m. %d.", "2", "."}, {"%d %b %Y", "1", " "},
-        {"%Ey/%Om/%Od", "2", "/"}, {"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5", "2", nullptr},
-        {"%d-%Y-%m", nullptr, "-"}, {"%A %d", nullptr, nullptr}, {"", nullptr, nullptr},
-        {"%", nullptr, nullptr}, {"%d%m%y", "1", nullptr}, {"%d // %m/%y", "1", nullptr},
+        {"%m/%d/%y", "0", "/"},
+        {"%d.%m.%Y", "1", "."},
+        {"%Y-%m-%d", "2", "-"},
+        {"%D", "0", "/"},
+        {"%F", "2", "-"},
+        {"%e/%m/%Y", "1", "/"},
+        {"%-d.%-m.%Y", "1", "."},
+        {"%Y. %m. %d.", "2", "."},
+        {"%d %b %Y", "1", " "},
+        {"%Ey/%Om/%Od", "2", "/"},
+        {"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5", "2", nullptr},
+        {"%d-%Y-%m", nullptr, "-"},
+        {"%A %d", nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {"%", nullptr, nullptr},
+        {"%d%m%y", "1", nullptr},
+        {"%d // %m/%y", "1", nullptr},
     };
     for (const auto& c : cases) {
         auto intl = intl_from_formats(c.format, "", "", "");
@@ -456,10 +490,10 @@ TEST(IntlFromFormats, ClockSeparatorAndSuffixes) {
         const char* separator;
     };
     const Case cases[] = {
-        {"%H:%M:%S", "1", ":"},   {"%I:%M:%S %p", "0", ":"}, {"%r", "0", ":"},
-        {"%T", "1", ":"},         {"%R", "1", ":"},          {"%H.%M", "1", "."},
-        {"%k:%M", "1", ":"},      {"%l:%M %P", "0", ":"},    {"%p %I:%M", "0", ":"},
-        {"%Hh%Mm", "1", "h"},     {"%H", "1", nullptr},      {"%M:%S", nullptr, nullptr},
+        {"%H:%M:%S", "1", ":"}, {"%I:%M:%S %p", "0", ":"}, {"%r", "0", ":"},
+        {"%T", "1", ":"},       {"%R", "1", ":"},          {"%H.%M", "1", "."},
+        {"%k:%M", "1", ":"},    {"%l:%M %P", "0", ":"},    {"%p %I:%M", "0", ":"},
+        {"%Hh%Mm", "1", "h"},   {"%H", "1", nullptr},      {"%M:%S", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         auto intl = intl_from_formats("", c.format, "", "");

@@ -44,7 +44,7 @@ struct Made {
 
 // Records what the progress bar shows, and cancels at a chosen pump.
 class ProgressRecorder : public ProgressDisplay {
-public:
+  public:
     TimeBarWindow create(std::uintptr_t, const char*) override { return 7; }
     void destroy(TimeBarWindow) override {}
     void set_message(TimeBarWindow, const char* text) override {
@@ -64,7 +64,7 @@ public:
 };
 
 class FindpatTest : public test::ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         list_ = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
@@ -173,7 +173,8 @@ protected:
                 break;
             }
             for (std::size_t k = 0; k < w.members.size(); ++k) {
-                EXPECT_EQ(blocks[b].seqs[k], ids[static_cast<std::size_t>(w.members[k])]) << "block " << b;
+                EXPECT_EQ(blocks[b].seqs[k], ids[static_cast<std::size_t>(w.members[k])])
+                    << "block " << b;
                 EXPECT_EQ(blocks[b].starts[k], w.starts[k]) << "block " << b << " member " << k;
             }
             EXPECT_EQ(blocks[b].length, w.length);
@@ -184,7 +185,9 @@ protected:
         return got;
     }
 
-    static int residues_locked(ObjId id) { return mem_lock_count(OBJ_GETPROP(id, SEQ_PROP_RESIDUES)); }
+    static int residues_locked(ObjId id) {
+        return mem_lock_count(OBJ_GETPROP(id, SEQ_PROP_RESIDUES));
+    }
 
     // A new progress bar shown by the recorder (the cancel flag cleared).
     static void show_progress(ProgressRecorder& recorder) {
@@ -264,7 +267,8 @@ TEST_F(FindpatTest, TheMachineIsTheLiteralCompilersOnGeneratedPatterns) {
         std::string text;
         while (true) {
             const std::string& piece = pieces[rng() % std::size(pieces)];
-            if (text.size() + piece.size() > static_cast<std::size_t>(limits::kMaxPatternText)) break;
+            if (text.size() + piece.size() > static_cast<std::size_t>(limits::kMaxPatternText))
+                break;
             text += piece;
             if (rng() % 6 == 0) break;
         }
@@ -343,7 +347,8 @@ TEST_F(FindpatTest, ACodeWithoutALetterMatchesOnlyAnyResidue) {
     // Made under the twenty letters; with only four left, W (code 19) has no letter.
     const std::vector<ObjId> ids = make_seqs({"AWC"});
     test::install_test_alphabet("ACGT");
-    for (const char* text : {"A.C", "A[GT]C", "AGC", "W"}) compare_with_literal(ids, {0}, {3}, 1, text);
+    for (const char* text : {"A.C", "A[GT]C", "AGC", "W"})
+        compare_with_literal(ids, {0}, {3}, 1, text);
     std::string any = "A.C";
     EXPECT_EQ(run(ids, 1, any), 1);
     LIST_CLEAR(list_);
@@ -417,8 +422,7 @@ TEST_F(FindpatTest, TheSearchStopsAtTheMissThatIsOneTooMany) {
 
 TEST_F(FindpatTest, MoreThanTenThousandCombinationsMakeNoBlock) {
     // 200 x 60 x 1 = 12000 combinations.
-    const std::vector<ObjId> ids =
-        make_seqs({std::string(200, 'W'), std::string(60, 'W'), "AWA"});
+    const std::vector<ObjId> ids = make_seqs({std::string(200, 'W'), std::string(60, 'W'), "AWA"});
     std::string text = "W";
     EXPECT_EQ(run(ids, 3, text), 0);
     EXPECT_EQ(LIST_SIZE(list_), 0);
@@ -468,11 +472,11 @@ TEST_F(FindpatTest, AMinimumBelowOneCountsAsOne) {
 TEST_F(FindpatTest, InputsTheSearchCannotUse) {
     const std::vector<ObjId> ids = make_seqs({"AWA", "WAW"});
     std::string text = "W";
-    EXPECT_EQ(run({}, 1, text), 0);                    // no sequence
-    EXPECT_EQ(run({ids[0], 999}, 1, text), 0);         // no residue data
-    EXPECT_EQ(run(ids, 1, text, {0, 0}, {3, 4}), -1);  // past the end of its sequence
-    EXPECT_EQ(run(ids, 1, text, {2, 0}, {1, 3}), -1);  // ends before it starts
-    EXPECT_EQ(run(ids, 1, text, {-1, 0}, {3, 3}), -1); // starts before the sequence
+    EXPECT_EQ(run({}, 1, text), 0);                     // no sequence
+    EXPECT_EQ(run({ids[0], 999}, 1, text), 0);          // no residue data
+    EXPECT_EQ(run(ids, 1, text, {0, 0}, {3, 4}), -1);   // past the end of its sequence
+    EXPECT_EQ(run(ids, 1, text, {2, 0}, {1, 3}), -1);   // ends before it starts
+    EXPECT_EQ(run(ids, 1, text, {-1, 0}, {3, 3}), -1);  // starts before the sequence
     EXPECT_EQ(SEARCHREGEXP(list_, 2, ids.data(), nullptr, nullptr, 1, text.data()), -1);
     const int starts[2] = {0, 0}, ends[2] = {3, 3};
     EXPECT_EQ(SEARCHREGEXP(list_, 2, ids.data(), starts, ends, 1, nullptr), -1);
@@ -495,8 +499,8 @@ TEST_F(FindpatTest, PhasesShowTheirMessagesAndCountTheirSteps) {
     const std::vector<ObjId> ids = make_seqs({"WAW", "AWA", "WWW"});
     std::string text = "W";
     ASSERT_EQ(run(ids, 3, text), 1);
-    ASSERT_EQ(recorder.messages,
-              (std::vector<std::string>{"matching regular expressions...", "expanding to blocks..."}));
+    ASSERT_EQ(recorder.messages, (std::vector<std::string>{"matching regular expressions...",
+                                                           "expanding to blocks..."}));
     // The block phase starts after the matching phase's 3 steps; 2 x 1 x 3 combinations.
     EXPECT_EQ(recorder.phases[1].low, 2);
     EXPECT_EQ(recorder.phases[1].high, 20);
@@ -559,7 +563,8 @@ TEST_F(FindpatTest, SurvivesEachAllocationFailing) {
 // A random pattern of at most 29 characters: letters (some lower case), '.', characters
 // that are no residue, groups (with '.' and blanks), blanks, and now and then a bracket
 // fault.  Letters come from `source` when it is given (so that they match somewhere).
-std::string random_pattern(std::mt19937& rng, const std::string& letters, const std::string& source) {
+std::string random_pattern(std::mt19937& rng, const std::string& letters,
+                           const std::string& source) {
     std::string text;
     const int positions = 1 + static_cast<int>(rng() % 6);
     std::size_t at = source.empty() ? 0 : rng() % source.size();
@@ -595,13 +600,21 @@ std::string random_pattern(std::mt19937& rng, const std::string& letters, const 
         text += piece;
     }
     switch (rng() % 40) {
-        case 0: text += "]"; break;
-        case 1: text.insert(0, "["); break;
-        case 2:
-            if (const auto close = text.rfind(']'); close != std::string::npos) text.erase(close, 1);
+        case 0:
+            text += "]";
             break;
-        case 3: text += "[]"; break;
-        default: break;
+        case 1:
+            text.insert(0, "[");
+            break;
+        case 2:
+            if (const auto close = text.rfind(']'); close != std::string::npos)
+                text.erase(close, 1);
+            break;
+        case 3:
+            text += "[]";
+            break;
+        default:
+            break;
     }
     if (text.size() > static_cast<std::size_t>(limits::kMaxPatternText))
         text.resize(static_cast<std::size_t>(limits::kMaxPatternText));
@@ -665,14 +678,16 @@ TEST_F(FindpatTest, MatchesTheLiteralFormOnFamiliesAndRepeats) {
         std::string source;
         if (round % 3 == 2) {
             // Repeats: a motif again and again between random stretches.
-            const std::string motif = family::random_sequence(model, 2 + static_cast<int>(rng() % 4), rng());
+            const std::string motif =
+                family::random_sequence(model, 2 + static_cast<int>(rng() % 4), rng());
             const int n = 1 + static_cast<int>(rng() % 8);
             for (int i = 0; i < n; ++i) {
                 std::string t;
                 const int copies = static_cast<int>(rng() % 5);
                 for (int c = 0; c < copies; ++c)
                     t += family::random_sequence(model, static_cast<int>(rng() % 6), rng()) + motif;
-                texts.push_back(t + family::random_sequence(model, static_cast<int>(rng() % 4), rng()));
+                texts.push_back(t +
+                                family::random_sequence(model, static_cast<int>(rng() % 4), rng()));
             }
             source = motif;
         } else {

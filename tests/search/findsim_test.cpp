@@ -50,7 +50,7 @@ struct Made {
 // never).  How often the interface is pumped depends on the clock, so a phase, not a pump
 // count, says when.
 class CancellingDisplay final : public ProgressDisplay {
-public:
+  public:
     explicit CancellingDisplay(std::size_t phase = 0) : phase_(phase) {}
     TimeBarWindow create(std::uintptr_t, const char*) override { return 7; }
     void destroy(TimeBarWindow) override {}
@@ -61,12 +61,12 @@ public:
     }
     std::vector<std::string> messages;
 
-private:
+  private:
     std::size_t phase_;
 };
 
 class FindsimTest : public test::ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         ASSERT_NE(TBAR_CREATE(0, 0, "Searching"), 0u);
@@ -365,7 +365,8 @@ TEST_F(FindsimTest, EveryBlockCarriesTAndTheSameSearchSpace) {
 }
 
 TEST_F(FindsimTest, ArgumentsTheSearchCannotRunAreRefused) {
-    const std::vector<ObjId> ids = make_sequences(Case{{"ACDEFGHIKL", "ACDEFGHIKL"}, {}, {}, 2, 20});
+    const std::vector<ObjId> ids =
+        make_sequences(Case{{"ACDEFGHIKL", "ACDEFGHIKL"}, {}, {}, 2, 20});
     ListHandle list = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
     const int s[] = {0, 0}, e[] = {10, 10};
     struct Refusal {
@@ -386,8 +387,8 @@ TEST_F(FindsimTest, ArgumentsTheSearchCannotRunAreRefused) {
         {"negative start", 2, ids.data(), {-1, 0}, {10, 10}, 20, -1},
         {"end before start", 2, ids.data(), {5, 0}, {4, 10}, 20, -1},
         {"no residue data", 2, unknown, {0, 0}, {10, 0}, 20, -1},
-        {"more than 30 sequences", 31, ids.data(), std::vector<int>(31, 0),
-         std::vector<int>(31, 0), 20, -1},
+        {"more than 30 sequences", 31, ids.data(), std::vector<int>(31, 0), std::vector<int>(31, 0),
+         20, -1},
     };
     for (const Refusal& r : table) {
         EXPECT_EQ(SEARCHMSPJOIN(list, r.n, r.ids, r.starts.data(), r.ends.data(), 2, r.T),
@@ -481,7 +482,10 @@ TEST_F(FindsimTest, TheRestatedExpansionGivesTheWalksCandidates) {
     // The oracle's restatement of phase 2, checked against its own plain walk.
     test::SeqGen gen(505);
     for (int round = 0; round < 30; ++round) {
-        Case c{gen.family(gen.uniform(3, 11), 50, 0.15, 0.03), {}, {}, gen.uniform(2, 4),
+        Case c{gen.family(gen.uniform(3, 11), 50, 0.15, 0.03),
+               {},
+               {},
+               gen.uniform(2, 4),
                gen.uniform(15, 30)};
         const std::vector<ObjId> ids = make_sequences(c);
         const std::vector<int> starts = range_starts(c), ends = range_ends(c);
@@ -544,7 +548,8 @@ TEST_F(FindsimTest, BeyondTheBudgetTheSetsAreTheStrongestFirstRules) {
         }
         c.M = gen.uniform(2, 3);
         c.T = gen.uniform(12, 22);
-        const findsim::ExpandBudget budget{gen.uniform(1, 4), gen.uniform(50, 400), gen.uniform(1, 4)};
+        const findsim::ExpandBudget budget{gen.uniform(1, 4), gen.uniform(50, 400),
+                                           gen.uniform(1, 4)};
         findsim::set_expand_budget(budget);
 
         const std::vector<ObjId> ids = make_sequences(c);
@@ -574,9 +579,10 @@ TEST_F(FindsimTest, BeyondTheBudgetTheSetsAreTheStrongestFirstRules) {
                     if (k.members[0] == a) expected.push_back(k);
             }
         }
-        const std::vector<findsim::Candidate> shipped(search.candidates().begin(), search.candidates().end());
-        EXPECT_EQ(shipped, expected) << "round " << round << ": " << shipped.size() << " against "
-                                     << expected.size();
+        const std::vector<findsim::Candidate> shipped(search.candidates().begin(),
+                                                      search.candidates().end());
+        EXPECT_EQ(shipped, expected)
+            << "round " << round << ": " << shipped.size() << " against " << expected.size();
 
         // Each ruled set: every two members fit, and no placement of its first member joins.
         const literal::Expander ex(in, tables, 0);
@@ -618,7 +624,8 @@ TEST_F(FindsimTest, TheSearchSaysWhenTheRuleWasUsed) {
         const std::vector<int> starts = range_starts(c), ends = range_ends(c);
         ListHandle list = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
         report->strongest_first = 0xDEAD;
-        const int r = SEARCHMSPJOIN(list, 8, ids.data(), starts.data(), ends.data(), c.M, c.T, report);
+        const int r =
+            SEARCHMSPJOIN(list, 8, ids.data(), starts.data(), ends.data(), c.M, c.T, report);
         const std::vector<Made> blocks = list_blocks(list);
         LIST_DISPOSE(list);
         ALN_RESET();
@@ -637,19 +644,21 @@ TEST_F(FindsimTest, TheSearchSaysWhenTheRuleWasUsed) {
     ASSERT_NE(report.strongest_first, 0u);
     const std::vector<std::string> lines = search_report_lines(report, rows.data());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("had more candidate sets than the search lists in full"), std::string::npos);
+    EXPECT_NE(lines[0].find("had more candidate sets than the search lists in full"),
+              std::string::npos);
 
     SearchReport one;
     one.strongest_first = 1u << 2;
     EXPECT_EQ(search_report_lines(one, rows.data()),
-              std::vector<std::string>{
-                  "Sequence 5 had more candidate sets than the search lists in full; its strongest were kept"});
+              std::vector<std::string>{"Sequence 5 had more candidate sets than the search lists "
+                                       "in full; its strongest were kept"});
     one.strongest_first = (1u << 0) | (1u << 1) | (1u << 7);
     one.list_full = true;
-    EXPECT_EQ(search_report_lines(one, rows.data()),
-              (std::vector<std::string>{"Sequences 3, 4 and 10 had more candidate sets than the search "
-                                        "lists in full; their strongest were kept",
-                                        "The results list is full; the best 32767 blocks were kept"}));
+    EXPECT_EQ(
+        search_report_lines(one, rows.data()),
+        (std::vector<std::string>{"Sequences 3, 4 and 10 had more candidate sets than the search "
+                                  "lists in full; their strongest were kept",
+                                  "The results list is full; the best 32767 blocks were kept"}));
 }
 
 TEST_F(FindsimTest, AFullResultsListKeepsTheBestBlocksAndSaysSo) {
@@ -666,11 +675,13 @@ TEST_F(FindsimTest, AFullResultsListKeepsTheBestBlocksAndSaysSo) {
         const std::vector<int> starts = range_starts(c), ends = range_ends(c);
         ListHandle list = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
         SearchReport report;
-        EXPECT_EQ(SEARCHMSPJOIN(list, 6, ids.data(), starts.data(), ends.data(), c.M, c.T, &report), 1);
+        EXPECT_EQ(SEARCHMSPJOIN(list, 6, ids.data(), starts.data(), ends.data(), c.M, c.T, &report),
+                  1);
         const std::vector<Made> kept = list_blocks(list);
         ASSERT_EQ(kept.size(), static_cast<std::size_t>(capacity));
         for (int i = 0; i < capacity; ++i)
-            EXPECT_EQ(kept[static_cast<std::size_t>(i)].record, all[static_cast<std::size_t>(i)].record)
+            EXPECT_EQ(kept[static_cast<std::size_t>(i)].record,
+                      all[static_cast<std::size_t>(i)].record)
                 << "capacity " << capacity << ", entry " << i;
         EXPECT_TRUE(report.list_full);
         EXPECT_FALSE(report.complete());
@@ -693,9 +704,9 @@ TEST_F(FindsimTest, ProgressRunsThroughThePhasesToTheEnd) {
     int result = -5;
     run_shipped(Case{gen.family(6, 80, 0.1, 0.02), {}, {}, 2, 20}, &result);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(display.messages, (std::vector<std::string>{"performing pairwise comparisons...",
-                                                          "expanding diagonal sets...",
-                                                          "extracting blocks..."}));
+    EXPECT_EQ(display.messages,
+              (std::vector<std::string>{"performing pairwise comparisons...",
+                                        "expanding diagonal sets...", "extracting blocks..."}));
     const TimeBarState s = tbar_state();
     EXPECT_EQ(s.low, 75);
     EXPECT_EQ(s.high, 100);
@@ -709,8 +720,8 @@ TEST_F(FindsimTest, ProgressRunsThroughThePhasesToTheEnd) {
 TEST_F(FindsimTest, ACancelInAnyPhaseGivesTwo) {
     test::SeqGen gen(909);
     const Case c{gen.family(8, 120, 0.1, 0.02), {}, {}, 2, 20};
-    const char* const phases[] = {"performing pairwise comparisons...", "expanding diagonal sets...",
-                                  "extracting blocks..."};
+    const char* const phases[] = {"performing pairwise comparisons...",
+                                  "expanding diagonal sets...", "extracting blocks..."};
     for (std::size_t phase = 1; phase <= 3; ++phase) {
         TBAR_DESTROY();
         CancellingDisplay display(phase);
@@ -743,8 +754,10 @@ TEST_F(FindsimTest, RunningOutOfMemoryFailsTheSearchAndLeavesNothingBehind) {
             alerts().clear();
             const int r = SEARCHMSPJOIN(list, 5, ids.data(), starts.data(), ends.data(), 2, 20);
             failed_in_search = memtest::failure_injected();
-            if (r == 1) blocks_when_whole = LIST_SIZE(list);
-            else EXPECT_EQ(r, -1);
+            if (r == 1)
+                blocks_when_whole = LIST_SIZE(list);
+            else
+                EXPECT_EQ(r, -1);
             LIST_CLEAR(list);
             return r == 1;
         },
@@ -753,8 +766,7 @@ TEST_F(FindsimTest, RunningOutOfMemoryFailsTheSearchAndLeavesNothingBehind) {
             if (failed_in_search) {
                 EXPECT_GT(alerts().alert_count(), 0) << "the memory report was not shown";
             }
-            for (ObjId id : ids)
-                EXPECT_EQ(mem_lock_count(OBJ_GETPROP(id, SEQ_PROP_RESIDUES)), 0);
+            for (ObjId id : ids) EXPECT_EQ(mem_lock_count(OBJ_GETPROP(id, SEQ_PROP_RESIDUES)), 0);
             EXPECT_EQ(BLK_FILLLIST(0), 0) << "a block outlived its results list";
         });
     EXPECT_GT(failures, 5);

@@ -27,7 +27,9 @@ struct State {
     int next2 = 0;
 };
 
-inline bool in_symbols(char c) { return c != '\0' && std::strchr(CSYMBOL, c) != nullptr; }
+inline bool in_symbols(char c) {
+    return c != '\0' && std::strchr(CSYMBOL, c) != nullptr;
+}
 
 // The letter of a residue code in the current symbol set; '\0' when it has none.
 inline char letter_of(std::uint8_t code) {
@@ -61,14 +63,14 @@ inline int prepare(std::string& text) {
                 ++length;
         }
     }
-    if (in_group) return kBracketError;  // a group left open
+    if (in_group) return kBracketError;     // a group left open
     if (length == 0) return kBracketError;  // no position at all
     return length;
 }
 
 // The recursive descent over a prepared text.
 class Compiler {
-public:
+  public:
     explicit Compiler(const std::string& prepared) {
         for (char c : prepared)
             if (c != ' ') text_ += c;
@@ -82,7 +84,7 @@ public:
         return states_;
     }
 
-private:
+  private:
     char current() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
     static bool factor_char(char c) { return c == '.' || in_symbols(c); }
     int make(char kind) {
@@ -183,7 +185,7 @@ struct Block {
 
 struct Outcome {
     int result = 0;
-    std::string prepared;             // the text as the preparation left it
+    std::string prepared;                // the text as the preparation left it
     std::vector<std::vector<int>> hits;  // per sequence, the matching phase's hits (those reached)
     std::vector<Block> blocks;
 };
@@ -223,7 +225,8 @@ inline Outcome search(const std::vector<Searched>& seqs, int M, const std::strin
     for (int i = 0; i < n; ++i)
         if (!out.hits[static_cast<std::size_t>(i)].empty()) members.push_back(i);
     double combinations = 1.0;
-    for (int m : members) combinations *= static_cast<double>(out.hits[static_cast<std::size_t>(m)].size());
+    for (int m : members)
+        combinations *= static_cast<double>(out.hits[static_cast<std::size_t>(m)].size());
     if (combinations == 0.0 || combinations > 10000.0) return out;
 
     std::vector<std::size_t> index(members.size(), 0);

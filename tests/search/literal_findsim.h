@@ -29,8 +29,12 @@ using findsim::Input;
 using findsim::PairRecord;
 using findsim::Region;
 
-inline int code_of(std::uint8_t c) { return c < kMatrixRows ? c : 0; }
-inline int S(std::uint8_t a, std::uint8_t b) { return NSCRMATRIX[code_of(a)][code_of(b)]; }
+inline int code_of(std::uint8_t c) {
+    return c < kMatrixRows ? c : 0;
+}
+inline int S(std::uint8_t a, std::uint8_t b) {
+    return NSCRMATRIX[code_of(a)][code_of(b)];
+}
 
 struct Tables {
     int n = 0, L = 0;
@@ -82,7 +86,7 @@ struct Expansion {
 };
 
 class Expander {
-public:
+  public:
     Expander(const Input& in, const Tables& tab, long budget)
         : in_(in), tab_(tab), L_(tab.L), budget_(budget) {}
 
@@ -98,8 +102,8 @@ public:
         return out_;
     }
 
-private:
-public:
+  private:
+  public:
     bool bit(int i, int t, int q) const {
         if (t < 0 || t >= 3 * L_) return false;
         return (tab_.at(i, t) >> q) & 1u;
@@ -113,7 +117,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // Returns false when the budget ran out.
     bool expand(int* m, int* o, int c) {
         if (++out_.nodes > budget_) return false;
@@ -167,7 +171,7 @@ inline Expansion candidates(const Input& in, const Tables& tab,
 
 // Phase 2 by the restatement above.
 class ByDefinition {
-public:
+  public:
     ByDefinition(const Input& in, const Tables& tab) : in_(in), ex_(in, tab, 0), L_(tab.L) {}
 
     Expansion run(const std::vector<PairRecord>& records) {
@@ -205,7 +209,7 @@ public:
         return out;
     }
 
-private:
+  private:
     struct Placement {
         int q, t;
         bool operator<(const Placement& o) const { return q != o.q ? q < o.q : t < o.t; }
@@ -308,7 +312,8 @@ inline std::vector<Candidate> candidates_by_rule(const Input& in, const Tables& 
     std::stable_sort(order.begin(), order.end(), [&](std::size_t u, std::size_t v) {
         return best_score(in, a, pl[u].b, pl[u].d) > best_score(in, a, pl[v].b, pl[v].d);
     });
-    if (order.size() > static_cast<std::size_t>(seeds)) order.resize(static_cast<std::size_t>(seeds));
+    if (order.size() > static_cast<std::size_t>(seeds))
+        order.resize(static_cast<std::size_t>(seeds));
     std::vector<Candidate> out;
     for (std::size_t seed : order) {
         std::vector<std::size_t> set = {seed};
@@ -318,10 +323,12 @@ inline std::vector<Candidate> candidates_by_rule(const Input& in, const Tables& 
             for (std::size_t v = 0; v < pl.size(); ++v) {
                 bool joins = true;
                 for (std::size_t m : set)
-                    joins = joins && pl[m].b != pl[v].b && ex.bit(pl[m].b, L + pl[v].d - pl[m].d, pl[v].b);
+                    joins = joins && pl[m].b != pl[v].b &&
+                            ex.bit(pl[m].b, L + pl[v].d - pl[m].d, pl[v].b);
                 if (!joins) continue;
                 long sum = best_score(in, a, pl[v].b, pl[v].d);
-                for (std::size_t m : set) sum += best_score(in, pl[m].b, pl[v].b, pl[v].d - pl[m].d);
+                for (std::size_t m : set)
+                    sum += best_score(in, pl[m].b, pl[v].b, pl[v].d - pl[m].d);
                 if (best == pl.size() || sum > best_sum) {
                     best = v;
                     best_sum = sum;

@@ -17,10 +17,12 @@ namespace kudra {
 namespace {
 
 std::vector<ObjId> g_kept;
-void record_kept(ObjId block) { g_kept.push_back(block); }
+void record_kept(ObjId block) {
+    g_kept.push_back(block);
+}
 
 class ResultsTest : public test::ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         g_kept.clear();
@@ -44,7 +46,8 @@ protected:
     }
     static std::vector<ObjId> order(ListHandle list) {
         std::vector<ObjId> out;
-        for (int i = 1; i <= LIST_SIZE(list); ++i) out.push_back(result_block(LIST_ELEMENT(list, i)));
+        for (int i = 1; i <= LIST_SIZE(list); ++i)
+            out.push_back(result_block(LIST_ELEMENT(list, i)));
         return out;
     }
     ObjId seq_ = 0;
@@ -279,16 +282,15 @@ TEST_F(ResultsTest, AResultOtherThanOneClearsTheList) {
 }
 
 TEST_F(ResultsTest, AListThatCannotBeMadeFailsTheSetUp) {
-    test::for_each_allocation_failure(
-        [&] { return results_setup(5) == 1; },
-        [&](bool ok, bool injected) {
-            if (injected) {
-                EXPECT_FALSE(ok);
-                EXPECT_EQ(results_list(), 0);
-                EXPECT_GT(alerts().alert_count(), 0);
-            }
-            results_shutdown();
-        });
+    test::for_each_allocation_failure([&] { return results_setup(5) == 1; },
+                                      [&](bool ok, bool injected) {
+                                          if (injected) {
+                                              EXPECT_FALSE(ok);
+                                              EXPECT_EQ(results_list(), 0);
+                                              EXPECT_GT(alerts().alert_count(), 0);
+                                          }
+                                          results_shutdown();
+                                      });
 }
 
 }  // namespace

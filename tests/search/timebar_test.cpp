@@ -10,7 +10,7 @@ namespace kudra {
 namespace {
 
 class RecordingDisplay final : public ProgressDisplay {
-public:
+  public:
     TimeBarWindow create(std::uintptr_t owner_window, const char* text) override {
         ++created;
         owner = owner_window;
@@ -37,7 +37,7 @@ public:
 };
 
 class TimeBarTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TBAR_DESTROY();
         tbar_set_display(&display);
@@ -143,7 +143,7 @@ TEST_F(TimeBarTest, TheBarFillsInProportion) {
     EXPECT_EQ(tbar_state().drawn_width, 80);  // 25% of 320
     EXPECT_EQ(TBAR_INCREMENT(), 1);
     EXPECT_EQ(TBAR_INCREMENT(), 1);
-    EXPECT_EQ(tbar_state().drawn_width, 160);  // 50%
+    EXPECT_EQ(tbar_state().drawn_width, 160);                     // 50%
     EXPECT_EQ(display.widths, (std::vector<int>{80, 118, 160}));  // 37% after one step
     EXPECT_EQ(tbar_width_for(2, 25, 1, 3, 320), (23 * 1 / 3 + 2) * 320 / 100);
 }
@@ -231,7 +231,8 @@ TEST_F(TimeBarTest, AdvancingByManyStepsEndsAsThatManyIncrements) {
 TEST_F(TimeBarTest, MessagesGoToTheDisplay) {
     TBAR_SETMESSAGE("performing pairwise comparisons...");
     TBAR_SETMESSAGE(nullptr);
-    EXPECT_EQ(display.messages, (std::vector<std::string>{"performing pairwise comparisons...", ""}));
+    EXPECT_EQ(display.messages,
+              (std::vector<std::string>{"performing pairwise comparisons...", ""}));
 }
 
 }  // namespace
@@ -245,8 +246,8 @@ TEST(TimeBarWidth, PhasesOfManyStepsFillInProportion) {
     struct Case {
         int low, high, done, total, bar, width;
     } cases[] = {
-        {0, 100, 800, 1000, 256, 204},    // 80%
-        {0, 100, 999, 1000, 256, 253},    // 99%
+        {0, 100, 800, 1000, 256, 204},     // 80%
+        {0, 100, 999, 1000, 256, 253},     // 99%
         {25, 75, 30000, 32767, 256, 179},  // 25 + 45% = 70%
         {0, 100, 1000, 1000, 256, 256},
     };

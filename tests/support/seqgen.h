@@ -11,7 +11,7 @@
 namespace kudra::test {
 
 class SeqGen {
-public:
+  public:
     explicit SeqGen(unsigned seed, std::string letters = "ACDEFGHIKLMNPQRSTVWY")
         : rng_(seed), letters_(std::move(letters)) {}
 
@@ -65,7 +65,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::mt19937 rng_;
     std::string letters_;
 };

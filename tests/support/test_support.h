@@ -18,7 +18,7 @@ namespace kudra::test {
 
 // A fresh directory under the system's temporary directory, removed at the end of scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -26,19 +26,19 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Sets (or with nullptr unsets) an environment variable for one scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
@@ -49,14 +49,14 @@ void write_file(const std::string& path, const std::string& bytes);
 // Installs an alert recorder, turns failure injection off around each test, and checks at
 // the end that the test freed every handle, far and near block it made.
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     platform::AlertRecorder& alerts() { return scoped_->recorder; }
     // Skip the leak check (for tests that leave module state set up on purpose).
     bool check_leaks = true;
 
-private:
+  private:
     std::unique_ptr<platform::ScopedAlertRecorder> scoped_;
     int handles_ = 0, far_ = 0, near_ = 0;
 };

@@ -137,17 +137,23 @@ double plus_five_minus_four_root() {
     return std::log(0.5 * (lo + hi));
 }
 
-double relative(double a, double b) { return std::fabs(a / b - 1.0); }
+double relative(double a, double b) {
+    return std::fabs(a / b - 1.0);
+}
 
 TEST(StatsBackground, RobinsonFrequenciesAndTheLettersOutside) {
     double total = 0.0;
-    for (char c : std::string("ACDEFGHIKLMNPQRSTVWY")) total += background_frequency(Background::amino, c);
+    for (char c : std::string("ACDEFGHIKLMNPQRSTVWY"))
+        total += background_frequency(Background::amino, c);
     EXPECT_NEAR(total, 1.0, 1e-15);
     EXPECT_DOUBLE_EQ(background_frequency(Background::amino, 'A'), 35155.0 / 450431.0);
     EXPECT_DOUBLE_EQ(background_frequency(Background::amino, 'w'), 5990.0 / 450431.0);
-    for (char c : std::string("BZX*U")) EXPECT_EQ(background_frequency(Background::amino, c), 0.0) << c;
-    for (char c : std::string("ACGTacgt")) EXPECT_EQ(background_frequency(Background::nucleic, c), 0.25) << c;
-    for (char c : std::string("UNRY")) EXPECT_EQ(background_frequency(Background::nucleic, c), 0.0) << c;
+    for (char c : std::string("BZX*U"))
+        EXPECT_EQ(background_frequency(Background::amino, c), 0.0) << c;
+    for (char c : std::string("ACGTacgt"))
+        EXPECT_EQ(background_frequency(Background::nucleic, c), 0.25) << c;
+    for (char c : std::string("UNRY"))
+        EXPECT_EQ(background_frequency(Background::nucleic, c), 0.0) << c;
     EXPECT_EQ(guess_background("ACGTU"), Background::nucleic);
     EXPECT_EQ(guess_background("acgtn"), Background::nucleic);
     EXPECT_EQ(guess_background("ARNDCQEGHILKMFPSTWYVBZX"), Background::amino);
@@ -160,20 +166,26 @@ TEST(StatsModel, LettersWithoutFrequencyAreLeftOut) {
     EXPECT_EQ(m.score[3][3], 5);
     EXPECT_EQ(m.score[0][3], -4);
     // A repeated letter counts once, at its first place.
-    const ColumnModel twice = make_column_model("AAC", {{1, 1, -1}, {1, 1, -1}, {-1, -1, 1}},
-                                                Background::nucleic);
+    const ColumnModel twice =
+        make_column_model("AAC", {{1, 1, -1}, {1, 1, -1}, {-1, -1, 1}}, Background::nucleic);
     EXPECT_EQ(twice.letters, "AC");
     EXPECT_DOUBLE_EQ(twice.freq[0], 0.5);
 }
 
 TEST(StatsModel, BadMatricesAreRefused) {
-    EXPECT_THROW(make_column_model("AC", {{1, 2}, {-1, 1}}, Background::nucleic), StatsError);  // asymmetric
-    EXPECT_THROW(make_column_model("AC", {{1, -1}}, Background::nucleic), StatsError);          // a row short
-    EXPECT_THROW(make_column_model("AC", {{1}, {-1}}, Background::nucleic), StatsError);        // columns short
-    EXPECT_THROW(make_column_model("BZX", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Background::amino), StatsError);
-    EXPECT_THROW(make_column_model("AC", {{1, -1}, {-1, 1}}, std::vector<double>{0.5, -0.5}), StatsError);
+    EXPECT_THROW(make_column_model("AC", {{1, 2}, {-1, 1}}, Background::nucleic),
+                 StatsError);  // asymmetric
+    EXPECT_THROW(make_column_model("AC", {{1, -1}}, Background::nucleic),
+                 StatsError);  // a row short
+    EXPECT_THROW(make_column_model("AC", {{1}, {-1}}, Background::nucleic),
+                 StatsError);  // columns short
+    EXPECT_THROW(make_column_model("BZX", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Background::amino),
+                 StatsError);
+    EXPECT_THROW(make_column_model("AC", {{1, -1}, {-1, 1}}, std::vector<double>{0.5, -0.5}),
+                 StatsError);
     // Asymmetry among letters of frequency 0 does not matter.
-    EXPECT_NO_THROW(make_column_model("ACU", {{1, -1, 7}, {-1, 1, 0}, {3, 2, 1}}, Background::nucleic));
+    EXPECT_NO_THROW(
+        make_column_model("ACU", {{1, -1, 7}, {-1, 1, 0}, {3, 2, 1}}, Background::nucleic));
 }
 
 TEST(StatsParameters, ModelsWithoutAPositiveRootAreRefused) {
@@ -203,7 +215,8 @@ TEST(StatsParameters, PlusMinusOneClosedForm) {
     // X = +1 with p = 1/k, -1 with q = 1 - p: lambda = ln(q / p) and K = (q - p)^2 / q.
     for (int k : {3, 4, 10}) {
         const double p = 1.0 / k, q = 1.0 - p;
-        const KarlinParameters r = karlin_parameters(exact_column_distribution(plus_minus_one(k), 2));
+        const KarlinParameters r =
+            karlin_parameters(exact_column_distribution(plus_minus_one(k), 2));
         EXPECT_NEAR(r.lambda, std::log(q / p), 1e-12) << k;
         EXPECT_NEAR(r.K, (q - p) * (q - p) / q, 1e-12) << k;
     }
@@ -216,9 +229,10 @@ TEST(StatsParameters, NucleotidePairAgainstTheRootOfItsPolynomial) {
     EXPECT_NEAR(d.prob.back(), 0.25, 1e-15);
     const KarlinParameters p = karlin_parameters(d);
     EXPECT_NEAR(p.lambda, plus_five_minus_four_root(), 1e-13);
-    EXPECT_NEAR(p.K, std::exp(-2.0 * sigma_series(d, p.lambda)) /
-                         (-std::expm1(-p.lambda) * (5 * 0.25 * std::exp(5 * p.lambda) -
-                                                     4 * 0.75 * std::exp(-4 * p.lambda))),
+    EXPECT_NEAR(p.K,
+                std::exp(-2.0 * sigma_series(d, p.lambda)) /
+                    (-std::expm1(-p.lambda) *
+                     (5 * 0.25 * std::exp(5 * p.lambda) - 4 * 0.75 * std::exp(-4 * p.lambda))),
                 1e-12);
 }
 
@@ -233,12 +247,14 @@ TEST(StatsParameters, TransformSigmaMatchesTheSeries) {
         {"dna m=2", exact_column_distribution(dna(), 2)},
         {"dna m=4 (span 3)", exact_column_distribution(dna(), 4)},
         {"three points", ScoreDistribution{-3, {0.5, 0.0, 0.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.2}}},
-        {"rare high score", ScoreDistribution{-1, {0.98, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.02}}},
+        {"rare high score",
+         ScoreDistribution{-1, {0.98, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.02}}},
     };
     for (const auto& c : cases) {
         const int span = distribution_span(c.dist);
         const double lambda = solve_lambda(c.dist);
-        EXPECT_NEAR(karlin_sigma(c.dist, lambda, span), sigma_series(c.dist, lambda), 1e-12) << c.name;
+        EXPECT_NEAR(karlin_sigma(c.dist, lambda, span), sigma_series(c.dist, lambda), 1e-12)
+            << c.name;
     }
 }
 
@@ -351,7 +367,8 @@ TEST(StatsSampler, EstimatesTheTiltedWeightOfTheColumnsItSees) {
     const int runs = 24;
     std::vector<double> z;
     for (int r = 0; r < runs; ++r) {
-        const ScoreDistribution d = sampled_column_distribution(model, m, theta, 4000, 1000 + r, cap);
+        const ScoreDistribution d =
+            sampled_column_distribution(model, m, theta, 4000, 1000 + r, cap);
         double s = 0.0;
         for (std::size_t i = 0; i < d.prob.size(); ++i)
             s += d.prob[i] * std::exp(theta * static_cast<double>(d.lo + static_cast<long>(i)));
@@ -362,7 +379,8 @@ TEST(StatsSampler, EstimatesTheTiltedWeightOfTheColumnsItSees) {
     for (double v : z) var += (v - mean) * (v - mean);
     const double se = std::sqrt(var / (runs - 1) / runs);
     EXPECT_GT(se, 0.0);
-    EXPECT_LT(std::fabs(mean - want), 5.0 * se) << "mean " << mean << " exact " << want << " se " << se;
+    EXPECT_LT(std::fabs(mean - want), 5.0 * se)
+        << "mean " << mean << " exact " << want << " se " << se;
     EXPECT_LT(se, 0.01 * want);
     // No column keeps to a limit of one per letter when there are fewer letters than residues.
     EXPECT_TRUE(sampled_column_distribution(model, 9, theta, 100, 1, 1).prob.empty());
@@ -462,7 +480,7 @@ TEST(StatsTable, TextOfTheScoreFileField) {
 }
 
 class StatsFileTest : public test::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         profile = dir.file("KUDRA.INI");
@@ -479,7 +497,8 @@ protected:
         std::string text =
             "KudraScoreFile ::= {\r\nversion { major 1, minor 3 },\r\n"
             "scores { title \"DNA\", seq-type nucleic, symbol-set \"ACGTU\",\r\n"
-            "  score-table { { 5, -4, -4, -4, -4 }, { -4, 5, -4, -4, -4 }, { -4, -4, 5, -4, -4 },\r\n"
+            "  score-table { { 5, -4, -4, -4, -4 }, { -4, 5, -4, -4, -4 }, { -4, -4, 5, -4, -4 "
+            "},\r\n"
             "    { -4, -4, -4, 5, 5 }, { -4, -4, -4, 5, 5 } }";
         if (!stats.empty()) text += ",\r\n  " + stats;
         text += " }\r\n}\r\n";
@@ -502,12 +521,15 @@ TEST_F(StatsFileTest, ScoreFileGivesTheModelAndTakesItsTableBack) {
     // The caller's profile is the one in effect afterwards, and the reader's note of the
     // file went elsewhere.
     EXPECT_EQ(platform::profile_path(platform::kProfileName), profile);
-    EXPECT_FALSE(platform::read_profile_value(platform::kProfileName, "KUDRA", "SCOREFILE").has_value());
+    EXPECT_FALSE(
+        platform::read_profile_value(platform::kProfileName, "KUDRA", "SCOREFILE").has_value());
 
-    const ColumnModel model = make_column_model(matrix.alphabet, matrix.scores, Background::nucleic);
+    const ColumnModel model =
+        make_column_model(matrix.alphabet, matrix.scores, Background::nucleic);
     std::vector<StatsEntry> entries;
     for (int m = 2; m <= 30; ++m) {
-        const KarlinParameters p = karlin_parameters(exact_column_distribution(model, m), column_span(model, m));
+        const KarlinParameters p =
+            karlin_parameters(exact_column_distribution(model, m), column_span(model, m));
         entries.push_back({m, p.lambda, p.K});
     }
     const std::string with_table = write_score_file(stats_table_text(entries));
@@ -521,7 +543,9 @@ TEST_F(StatsFileTest, ScoreFileGivesTheModelAndTakesItsTableBack) {
 
 TEST_F(StatsFileTest, UnreadableScoreFileIsAnError) {
     const std::string path = dir.file("bad.scr");
-    test::write_file(path, "KudraScoreFile ::= {\r\nversion { major 1, minor 3 },\r\nscores { nonsense 1 }\r\n}\r\n");
+    test::write_file(
+        path,
+        "KudraScoreFile ::= {\r\nversion { major 1, minor 3 },\r\nscores { nonsense 1 }\r\n}\r\n");
     EXPECT_THROW(read_any_matrix(path), StatsError);
     EXPECT_EQ(NSYMBOLS, 0);
     EXPECT_EQ(platform::profile_path(platform::kProfileName), profile);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "ui/filecmds.h"
 #include "model/aln.h"
 #include "model/aln_grid.h"
 #include "model/blk.h"
@@ -22,6 +21,7 @@
 #include "tests/support/model_fixture.h"
 #include "tests/ui/gui_fixture.h"
 #include "ui/bwin.h"
+#include "ui/filecmds.h"
 #include "ui/mwin.h"
 
 namespace kudra::test {

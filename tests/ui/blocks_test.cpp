@@ -106,8 +106,8 @@ TEST_F(BlocksTest, LinesShowTheBlocksFields) {
     double cp = 0, op = 0;
     BLK_GETPVALUES(a, &cp, &op);
     char expect[160];
-    std::snprintf(expect, sizeof expect, " a-long-b..  3   20 %6.1f %8ld %10s  no",
-                  curr / 3.0, static_cast<long>(curr), verdict_of(cp));
+    std::snprintf(expect, sizeof expect, " a-long-b..  3   20 %6.1f %8ld %10s  no", curr / 3.0,
+                  static_cast<long>(curr), verdict_of(cp));
     EXPECT_EQ(bwin_format_line(a), expect);
     // One included member: MP-score 0.0; linked.
     std::string line = bwin_format_line(one);
@@ -211,7 +211,8 @@ TEST_F(BlocksTest, SortSettingsComeFromTheProfileWithDefaultsForBadValues) {
     EXPECT_EQ(read_profile_int(kProfileName, "KUDRA", "SORTKEY", -7), 4);
 }
 
-// ---- selection, insertion, Clear, Cut and Copy ----------------------------------------------------
+// ---- selection, insertion, Clear, Cut and Copy
+// ----------------------------------------------------
 
 TEST_F(BlocksTest, TheSelectedBlockStaysSelectedAcrossInsertionsAndRebuilds) {
     command(IDM_SORT_LENGTH);
@@ -288,8 +289,8 @@ TEST_F(BlocksTest, CopyAndCutPutTheBlockAsText) {
         r1 += CSYMBOL[c1[i] - 1];
         r3 += CSYMBOL[c3[i] - 1];
     }
-    EXPECT_EQ(*text, bwin_format_line(b) + "\r\n>" + n1 + "\r\n" + r1 + "\r\n>" + n3 + "\r\n" +
-                         r3 + "\r\n");
+    EXPECT_EQ(*text, bwin_format_line(b) + "\r\n>" + n1 + "\r\n" + r1 + "\r\n>" + n3 + "\r\n" + r3 +
+                         "\r\n");
     EXPECT_TRUE(blk_is_block(b));
     set_clipboard_text("");
     command(IDM_CUT);
@@ -312,7 +313,8 @@ TEST_F(BlocksTest, TheStampGoesToTheSelectedBlockOnlyWhileItsRangesAreTheSelecti
     EXPECT_EQ(list_box_line(1).substr(list_box_line(1).size() - 3), "yes");
 }
 
-// ---- the editor's session ------------------------------------------------------------------------
+// ---- the editor's session
+// ------------------------------------------------------------------------
 
 TEST_F(BlocksTest, CancelLeavesTheBlockByteIdentical) {
     ObjId b = block({1, 2, 3}, {10, 12, 8}, 20, "kept");
@@ -377,8 +379,8 @@ TEST_F(BlocksTest, ThresholdsBelowOneAndNonNumbersAreRefused) {
         const char* text;
         bool ok;
         int value;
-    } cases[] = {{"1", true, 1},    {"25", true, 25}, {" 40 ", true, 40}, {"+7", true, 7},
-                 {"0", false, 0},   {"-3", false, 0}, {"", false, 0},     {"abc", false, 0},
+    } cases[] = {{"1", true, 1},    {"25", true, 25},   {" 40 ", true, 40}, {"+7", true, 7},
+                 {"0", false, 0},   {"-3", false, 0},   {"", false, 0},     {"abc", false, 0},
                  {"12x", false, 0}, {"99999", false, 0}};
     for (const Case& c : cases) {
         int v = -1;
@@ -436,7 +438,8 @@ TEST_F(BlocksTest, ADeletedMemberCannotBeToggled) {
     bedit_close(s);
 }
 
-// ---- pair counts -----------------------------------------------------------------------------------
+// ---- pair counts
+// -----------------------------------------------------------------------------------
 
 // The plain rule: for every pair of members and every segment of their facing residues,
 // a residue is counted for the partner when it lies in a maximal-scoring segment reaching
@@ -508,7 +511,8 @@ TEST_F(BlocksTest, PaneGeometry) {
     EXPECT_EQ(left.other_column, 20);
 }
 
-// ---- the dialogs --------------------------------------------------------------------------------------
+// ---- the dialogs
+// --------------------------------------------------------------------------------------
 
 TEST_F(BlocksTest, TheEditorShowsTheFullNameAndOkReadsTheThreshold) {
     ObjId b = block({1, 2, 3}, {10, 12, 8}, 20, "a-name-of-forty-characters-long-enough-x");
@@ -654,7 +658,8 @@ TEST_F(BlocksTest, SignificanceOptionsOkAndCancelOnTheWorkingCopy) {
     EXPECT_NE(readout_after.find('e'), std::string::npos) << readout_after;
 }
 
-// ---- Define Block ------------------------------------------------------------------------------------
+// ---- Define Block
+// ------------------------------------------------------------------------------------
 
 TEST_F(BlocksTest, DefineBlockTakesTheSelectedRanges) {
     ALN_SETRANGE(2, 10, 22);
@@ -719,7 +724,8 @@ TEST_F(BlocksTest, ADoubleClickOpensTheSelectedBlockAndOkRebuildsTheList) {
     EXPECT_EQ(bedit_dialog(), Window::none);
 }
 
-// ---- the start-up commands reach the editor and its options ---------------------------------------
+// ---- the start-up commands reach the editor and its options
+// ---------------------------------------
 
 TEST_F(BlocksTest, StartupRangesAndCommandsOpenTheEditorAndItsOptions) {
     set_startup_ranges({"1:10-40", "2:12-45", "4:11-30"});

@@ -35,14 +35,15 @@ class ClrTest : public GuiTest {
 constexpr const char* kMine =
     "KudraColorFile ::= {\r\nversion { major 1, minor 3 },\r\nmax-rgb 255,\r\n"
     "colors { { num 1, rgb { 0, 0, 0 } }, { num 2, rgb { 250, 240, 200 } } },\r\n"
-    "text-colors { { num 1, style normal, fore 1, back 2 } },\r\ncolor-map { { pct 50, clr 1 } }\r\n}\r\n";
+    "text-colors { { num 1, style normal, fore 1, back 2 } },\r\ncolor-map { { pct 50, clr 1 } "
+    "}\r\n}\r\n";
 
 TEST(ClrDefaults, TheDisplaysColorsChooseTheDefaultFile) {
     struct Case {
         int colors;
         const char* file;
-    } cases[] = {{2, "def2.clr"}, {3, "def16.clr"}, {16, "def16.clr"}, {17, "def256.clr"},
-                 {256, "def256.clr"}, {32767, "def256.clr"}};
+    } cases[] = {{2, "def2.clr"},    {3, "def16.clr"},    {16, "def16.clr"},
+                 {17, "def256.clr"}, {256, "def256.clr"}, {32767, "def256.clr"}};
     for (const Case& c : cases) EXPECT_STREQ(clr_default_file(c.colors), c.file) << c.colors;
 }
 
@@ -59,8 +60,8 @@ TEST_F(ClrTest, ProfilesColorFileIsTakenOnlyWhenItIsAColorFile) {
     // A score file (or a workspace) named as COLORFILE is not read as one: the default file
     // for this display is, and becomes COLORFILE.
     const std::string def = find_data_file(clr_default_file(NCOLORS));
-    for (const std::string& other : {find_data_file("pam120.scr"), example_path(),
-                                     dir.file("missing.clr")}) {
+    for (const std::string& other :
+         {find_data_file("pam120.scr"), example_path(), dir.file("missing.clr")}) {
         SCOPED_TRACE(other);
         const std::int16_t lo = NLOSCR;
         write_profile("[KUDRA]\nCOLORFILE=" + other + "\n");
@@ -160,7 +161,7 @@ TEST_F(ClrTest, ShadeCommandsMarkTheOptionAndRepaintOnlyOnAChange) {
     choose("Shade>By Links");
     EXPECT_EQ(CWIN_GETCOLOROPT(), ALN_SHADE_LINKS);
     EXPECT_EQ(NCLRLO, 0);
-    EXPECT_EQ(NCLRHI, 6);  // the example's six sequences
+    EXPECT_EQ(NCLRHI, 6);       // the example's six sequences
     EXPECT_EQ(g_refreshes, 2);  // both views
     EXPECT_TRUE(checked(IDM_SHADE_LINKS));
     EXPECT_FALSE(checked(IDM_SHADE_NONE));

@@ -95,9 +95,12 @@ class PrintServer {
                        "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
                        "SystemGroup root\n");
         std::string c = (root / "cupsd.conf").string(), s = (root / "cups-files.conf").string();
-        char* argv[] = {const_cast<char*>("cupsd"), const_cast<char*>("-f"),
-                        const_cast<char*>("-c"),    c.data(),
-                        const_cast<char*>("-s"),    s.data(),
+        char* argv[] = {const_cast<char*>("cupsd"),
+                        const_cast<char*>("-f"),
+                        const_cast<char*>("-c"),
+                        c.data(),
+                        const_cast<char*>("-s"),
+                        s.data(),
                         nullptr};
         if (posix_spawnp(&pid_, "cupsd", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
         for (int i = 0; i < 100 && pid_ != 0 && !fs::exists(socket_); ++i)
@@ -139,8 +142,8 @@ TEST_F(CupsQueue, APrintThroughALocalPdfQueueIsReadBack) {
     // nothing to test against.
     if (!server.running()) GTEST_SKIP() << "cupsd did not start:\n" << server.log();
     ScopedEnv env("CUPS_SERVER", server.socket().c_str());
-    std::string added = run(std::string("lpadmin -p ") + kQueue + " -v cups-pdf:/ -P " + kPpd +
-                            " -E 2>&1");
+    std::string added =
+        run(std::string("lpadmin -p ") + kQueue + " -v cups-pdf:/ -P " + kPpd + " -E 2>&1");
     std::string listed = run("lpstat -p 2>&1");
     if (listed.find(kQueue) == std::string::npos)
         GTEST_SKIP() << "the print server took no queue:\n" << added << listed;

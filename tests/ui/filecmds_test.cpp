@@ -57,15 +57,16 @@ class FileCmdsTest : public GuiTest {
   protected:
     void SetUp() override {
         GuiTest::SetUp();
-        set_file_dialog_hook([this](const FileDialogRequest& request) -> std::optional<FileDialogResult> {
-            requests.push_back(request);
-            if (chosen.empty()) return std::nullopt;
-            FileDialogResult r;
-            r.path = chosen.front();
-            chosen.erase(chosen.begin());
-            r.line_length_text = line_length;
-            return r;
-        });
+        set_file_dialog_hook(
+            [this](const FileDialogRequest& request) -> std::optional<FileDialogResult> {
+                requests.push_back(request);
+                if (chosen.empty()) return std::nullopt;
+                FileDialogResult r;
+                r.path = chosen.front();
+                chosen.erase(chosen.begin());
+                r.line_length_text = line_length;
+                return r;
+            });
         example = dir.file("family.pep");
         write_file(example, read_file(example_path()));
         workspace = dir.file("family.kdr");
@@ -111,10 +112,10 @@ enum class Start { fasta, unmodified, modified };
 struct QuestionCase {
     const char* command;  // "new", "open", "exit"
     Start start;
-    int answer;           // 0: no question expected
+    int answer;  // 0: no question expected
     int result;
-    bool cleared;         // the workspace was replaced or emptied
-    bool saved;           // the workspace file (or the Save As file) was written
+    bool cleared;  // the workspace was replaced or emptied
+    bool saved;    // the workspace file (or the Save As file) was written
     const char* caption;
 };
 
@@ -161,11 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"open", Start::unmodified, 0, 1, true, false, "KUDRA"},
         QuestionCase{"open", Start::modified, ANSWER_YES, 1, false, true, "KUDRA -- family.kdr"},
         QuestionCase{"open", Start::modified, ANSWER_NO, 1, true, false, "KUDRA"},
-        QuestionCase{"open", Start::modified, ANSWER_CANCEL, 0, false, false, "KUDRA -- family.kdr"},
+        QuestionCase{"open", Start::modified, ANSWER_CANCEL, 0, false, false,
+                     "KUDRA -- family.kdr"},
         QuestionCase{"exit", Start::unmodified, 0, 1, false, false, "KUDRA -- family.kdr"},
         QuestionCase{"exit", Start::modified, ANSWER_YES, 1, false, true, "KUDRA -- family.kdr"},
         QuestionCase{"exit", Start::modified, ANSWER_NO, 1, false, false, "KUDRA -- family.kdr"},
-        QuestionCase{"exit", Start::modified, ANSWER_CANCEL, 0, false, false, "KUDRA -- family.kdr"},
+        QuestionCase{"exit", Start::modified, ANSWER_CANCEL, 0, false, false,
+                     "KUDRA -- family.kdr"},
         QuestionCase{"exit", Start::fasta, ANSWER_YES, 1, false, true, "KUDRA -- saved.KDR"},
         QuestionCase{"exit", Start::fasta, ANSWER_CANCEL, 0, false, false, "KUDRA -- family.pep"}));
 
@@ -221,8 +224,7 @@ TEST_F(FileCmdsTest, OpenOfAWorkspaceNamesTheWorkspaceAndFastaLeavesTheNameAlone
 TEST_F(FileCmdsTest, MergeRefusesAnyFileButFastaAndChangesNothing) {
     start_on(workspace);
     ALN_SETMODIFY(1);
-    for (const std::string& path : {workspace, data_copy("pam120.scr"),
-                                    data_copy("def16.clr")}) {
+    for (const std::string& path : {workspace, data_copy("pam120.scr"), data_copy("def16.clr")}) {
         SCOPED_TRACE(path);
         chosen = {path};
         alerts().clear();
@@ -232,7 +234,8 @@ TEST_F(FileCmdsTest, MergeRefusesAnyFileButFastaAndChangesNothing) {
         EXPECT_EQ(ALN_SEQUENCES(), 6);
         EXPECT_TRUE(ALN_GETMODIFY());
         EXPECT_EQ(SZFILENAME, "family.kdr");
-        EXPECT_EQ(status(), " Unable to Open file " + std::filesystem::path(path).filename().string());
+        EXPECT_EQ(status(),
+                  " Unable to Open file " + std::filesystem::path(path).filename().string());
     }
     ALN_SETMODIFY(0);
 }
@@ -353,7 +356,8 @@ TEST_F(FileCmdsTest, ExportWritesWhatTheCommandLineWritesAndKeepsOneLineLengthKe
         std::filesystem::remove(out);
         EXPECT_EQ(CMD_EXPORT(HAPPWND), 1);
         EXPECT_EQ(NEXPLINELEN, expected);
-        EXPECT_EQ(read_profile_int(kProfileName, "KUDRA", "ELINELEN", 0), expected == 60 ? 0 : expected);
+        EXPECT_EQ(read_profile_int(kProfileName, "KUDRA", "ELINELEN", 0),
+                  expected == 60 ? 0 : expected);
         EXPECT_EQ(status(), " Exported to file family.txt as text");
         const std::string cli = dir.file("cli.txt");
         run_cli("export " + example + " --line-length " + std::to_string(expected) + " -o " + cli);
@@ -475,7 +479,8 @@ TEST_F(FileCmdsTest, ASaveOntoAFullFilesystemKeepsTheOldFileByteForByte) {
         std::FILE* f = std::fopen((mnt + "/fill").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         const std::string block(4096, 'x');
-        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
+               std::fflush(f) == 0) {
         }
         std::fclose(f);
     }
@@ -507,7 +512,7 @@ TEST_F(FileCmdsTest, CopyThenPasteRoundTripsTheSequenceThroughTheClipboard) {
     const std::string text = clipboard();
     EXPECT_EQ(text.rfind(">fam2", 0), 0u) << text;
     EXPECT_NE(text.find("\r\n"), std::string::npos);
-    EXPECT_EQ(text.find('\n', 0) , text.find("\r\n") + 1);
+    EXPECT_EQ(text.find('\n', 0), text.find("\r\n") + 1);
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') ASSERT_EQ(text[i - 1], '\r') << "every line ends in CR LF";
     ASSERT_EQ(CMD_PASTE(HAPPWND), 1);
@@ -580,7 +585,8 @@ TEST_F(FileCmdsTest, CutAndClearAskAndCutRemovesNothingWhenTheCopyFailed) {
     set_window_text(HWMSG, "");
     alerts().answers.push_back(ANSWER_NO);
     EXPECT_EQ(CMD_CUT(HAPPWND), 0);
-    EXPECT_EQ(last_alert_text(), "Do you really want to remove\nsequence 'fam3' from the alignment?");
+    EXPECT_EQ(last_alert_text(),
+              "Do you really want to remove\nsequence 'fam3' from the alignment?");
     EXPECT_EQ(clipboard().rfind(">fam3", 0), 0u);
     EXPECT_EQ(ALN_SEQID(3), fam3);
     EXPECT_EQ(status(), "");

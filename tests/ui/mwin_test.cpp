@@ -317,7 +317,7 @@ TEST_F(FrameTest, WindowListNamesTheDocumentWindows) {
         if (id >= IDM_FIRSTCHILD + earlier) texts.push_back(get_menu_item_text(window, id));
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"&" + std::to_string(earlier + 1) + " Schematic",
-                                                "&" + std::to_string(earlier + 2) + " Alignment"}));
+                                               "&" + std::to_string(earlier + 2) + " Alignment"}));
 }
 
 Msg key(unsigned message, int code, unsigned keys = 0) {

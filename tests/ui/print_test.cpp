@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "core/limits.h"
-#include "ui/filecmds.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/seq.h"
@@ -40,6 +39,7 @@
 #include "tests/ui/gui_fixture.h"
 #include "ui/bwin.h"
 #include "ui/clr.h"
+#include "ui/filecmds.h"
 #include "ui/mwin.h"
 #include "ui/print.h"
 
@@ -55,14 +55,10 @@ TEST(PrintOptions, ParsedWithDefaultsAndClamps) {
         const char* text;
         PrintOptions want;
     } cases[] = {
-        {"", {true, true, true, 60}},
-        {"1,1,1,60", {true, true, true, 60}},
-        {"0,1,0,80", {false, true, false, 80}},
-        {"1,1,1,5", {true, true, true, 10}},
-        {"1,1,1,500", {true, true, true, 160}},
-        {"0,0,0,-3", {false, false, false, 10}},
-        {"x,0,,abc", {true, false, true, 60}},
-        {"2,1", {true, true, true, 60}},
+        {"", {true, true, true, 60}},           {"1,1,1,60", {true, true, true, 60}},
+        {"0,1,0,80", {false, true, false, 80}}, {"1,1,1,5", {true, true, true, 10}},
+        {"1,1,1,500", {true, true, true, 160}}, {"0,0,0,-3", {false, false, false, 10}},
+        {"x,0,,abc", {true, false, true, 60}},  {"2,1", {true, true, true, 60}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(print_options_parse(c.text), c.want) << c.text;
@@ -355,7 +351,8 @@ TEST_F(PrintTest, APdfCarriesTitleFootersResidueLinesAndBlocks) {
     ASSERT_EQ(pages.size(), 3u);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         EXPECT_NE(pages[i].find("Kinase family, draft"), std::string::npos) << "page " << i + 1;
-        EXPECT_NE(squeeze(pages[i]).find("KUDRA, seqs.pep, "), std::string::npos) << "page " << i + 1;
+        EXPECT_NE(squeeze(pages[i]).find("KUDRA, seqs.pep, "), std::string::npos)
+            << "page " << i + 1;
         EXPECT_NE(pages[i].find("Page " + std::to_string(i + 1)), std::string::npos);
     }
     EXPECT_NE(pages[0].find("Schematic"), std::string::npos);
@@ -431,7 +428,7 @@ TEST_F(PrintTest, TheSchematicsBarsLieWhereTheLayoutPutsThem) {
     SchematicPlace s = schematic_place(m, 6, 3);
     // The bars' middle column, on the paper, in device pixels; render a strip of it at the
     // device's own resolution.
-    int x = r.offset.x + (s.left + s.right) / 4;  // inside all three rows' residues
+    int x = r.offset.x + (s.left + s.right) / 4;             // inside all three rows' residues
     int top = r.offset.y + s.top, height = s.pitch * 7 / 2;  // above the ruler
     std::string ppm = dir.file("strip");
     run("pdftoppm -gray -r " + std::to_string(r.resolution) + " -x " + std::to_string(x) + " -y " +
@@ -446,7 +443,8 @@ TEST_F(PrintTest, TheSchematicsBarsLieWhereTheLayoutPutsThem) {
     std::vector<int> dark;  // rows of the strip where a dark run starts
     for (int y = 0; y < height; ++y) {
         bool is_dark = static_cast<unsigned char>(pgm[pos + static_cast<std::size_t>(y)]) < 128;
-        bool was_dark = y > 0 && static_cast<unsigned char>(pgm[pos + static_cast<std::size_t>(y - 1)]) < 128;
+        bool was_dark =
+            y > 0 && static_cast<unsigned char>(pgm[pos + static_cast<std::size_t>(y - 1)]) < 128;
         if (is_dark && !was_dark) dark.push_back(y);
     }
     // Each row r is a framed bar centred on r * pitch: a dark edge above and below it.
@@ -454,7 +452,8 @@ TEST_F(PrintTest, TheSchematicsBarsLieWhereTheLayoutPutsThem) {
     ASSERT_EQ(dark.size(), 6u);
     for (int row = 1; row <= 3; ++row) {
         int centre = s.pitch * row;
-        EXPECT_NEAR(dark[static_cast<std::size_t>(2 * row - 2)], centre - thin / 2, 3) << "row " << row;
+        EXPECT_NEAR(dark[static_cast<std::size_t>(2 * row - 2)], centre - thin / 2, 3)
+            << "row " << row;
         EXPECT_NEAR(dark[static_cast<std::size_t>(2 * row - 1)], centre - thin / 2 + thin - 1, 3)
             << "row " << row;
     }
@@ -508,9 +507,9 @@ TEST_F(PrintTest, APrinterThatCannotBeHadPrintsNothing) {
     EXPECT_EQ(print_workspace(HAPPWND, {"no such queue", CUPS_DRIVER, "CUPS"}, PrintOptions{}), 1);
     EXPECT_EQ(print_workspace(HAPPWND, {PDF_PRINTER, PDF_DRIVER, ""}, PrintOptions{}), 1);
     // A PDF file in a directory that does not exist.
-    EXPECT_EQ(print_workspace(HAPPWND, {PDF_PRINTER, PDF_DRIVER, dir.file("none/x.pdf")},
-                              PrintOptions{}),
-              1);
+    EXPECT_EQ(
+        print_workspace(HAPPWND, {PDF_PRINTER, PDF_DRIVER, dir.file("none/x.pdf")}, PrintOptions{}),
+        1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
     EXPECT_TRUE(is_window_enabled(HAPPWND));
 }

@@ -14,14 +14,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/limits.h"
-#include "ui/filecmds.h"
 #include "files/filekind.h"
 #include "files/workspace.h"
 #include "model/aln.h"
@@ -38,6 +37,7 @@
 #include "search/timebar.h"
 #include "tests/ui/gui_fixture.h"
 #include "ui/bwin.h"
+#include "ui/filecmds.h"
 #include "ui/mwin.h"
 
 namespace kudra::test {
@@ -135,7 +135,8 @@ class SearchDialogTest : public GuiTest {
     // dialog stays open).
     int search_with(const Fields& f) {
         return command([f](Window dlg) {
-            press(dlg, f.method == SEARCH_METHOD_SPO ? IDC_SEARCH_METHOD_SPO : IDC_SEARCH_METHOD_REGEXP);
+            press(dlg,
+                  f.method == SEARCH_METHOD_SPO ? IDC_SEARCH_METHOD_SPO : IDC_SEARCH_METHOD_REGEXP);
             if (!f.threshold.empty()) set_dlg_item_text(dlg, IDC_SEARCH_THRESHOLD, f.threshold);
             if (!f.expression.empty()) set_dlg_item_text(dlg, IDC_SEARCH_EXPRESSION, f.expression);
             if (!f.minnum.empty()) set_dlg_item_text(dlg, IDC_SEARCH_MINNUM, f.minnum);
@@ -157,8 +158,11 @@ class SearchDialogTest : public GuiTest {
             BLK_GETSCORES(block, &m, &included, &orig, &curr);
             int start = 0, end = 0;
             BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr);
-            blocks.push_back({{"m", m}, {"m_included", included}, {"length", end - start},
-                              {"curr_score", curr}, {"cutoff", BLK_GETCUTOFF(block)}});
+            blocks.push_back({{"m", m},
+                              {"m_included", included},
+                              {"length", end - start},
+                              {"curr_score", curr},
+                              {"cutoff", BLK_GETCUTOFF(block)}});
         }
         return blocks;
     }
@@ -166,15 +170,18 @@ class SearchDialogTest : public GuiTest {
         json out = json::parse(run_cli("search " + example_path() + " --json " + args));
         json blocks = json::array();
         for (const json& b : out["blocks"])
-            blocks.push_back({{"m", b["m"]}, {"m_included", b["m_included"]},
-                              {"length", b["length"]}, {"curr_score", b["curr_score"]},
+            blocks.push_back({{"m", b["m"]},
+                              {"m_included", b["m_included"]},
+                              {"length", b["length"]},
+                              {"curr_score", b["curr_score"]},
                               {"cutoff", b["cutoff"]}});
         return blocks;
     }
     static std::string list_line(int index) {
         char text[128] = "";
         send_dlg_item_message(HRESULTS, IDC_RESULTS_LIST, LB_GETTEXT,
-                              static_cast<std::uintptr_t>(index), reinterpret_cast<std::intptr_t>(text));
+                              static_cast<std::uintptr_t>(index),
+                              reinterpret_cast<std::intptr_t>(text));
         return text;
     }
     static void choose(int index) {
@@ -303,7 +310,8 @@ TEST(SearchStatus, AnIncompleteSearchSaysSoAndACompleteOneSaysNothing) {
 
 TEST(SearchSettingsRead, AutoKeepIsOnForEverythingButExactlyOff) {
     EXPECT_FALSE(auto_keep_from_profile("OFF"));
-    for (const char* v : {"ON", "off", "Off", "", "0", "OFF "}) EXPECT_TRUE(auto_keep_from_profile(v)) << v;
+    for (const char* v : {"ON", "off", "Off", "", "0", "OFF "})
+        EXPECT_TRUE(auto_keep_from_profile(v)) << v;
 }
 
 // ---- the dialog ---------------------------------------------------------------------------

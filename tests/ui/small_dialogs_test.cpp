@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "build_info.h"
-#include "ui/filecmds.h"
 #include "files/filekind.h"
 #include "files/workspace.h"
 #include "model/aln.h"
@@ -26,6 +25,7 @@
 #include "resources/ids.h"
 #include "tests/ui/gui_fixture.h"
 #include "ui/dialog.h"
+#include "ui/filecmds.h"
 #include "ui/mwin.h"
 #include "ui/swin.h"
 
@@ -75,19 +75,54 @@ TEST(SeqInfoChanges, OnlyWhatTheUserChangedIsStored) {
     } cases[] = {
         {"nothing", shown, false, false, false, false, "", "", 0},
         {"name only", {"P53", shown.title, "120"}, true, false, false, false, "P53", "", 0},
-        {"a long name", {"ABCDEFGHIJKLMNOPQRST", shown.title, "120"}, true, false, false, false,
-         "ABCDEFGHIJKLMNO", "", 0},
+        {"a long name",
+         {"ABCDEFGHIJKLMNOPQRST", shown.title, "120"},
+         true,
+         false,
+         false,
+         false,
+         "ABCDEFGHIJKLMNO",
+         "",
+         0},
         {"efflen", {shown.name, shown.title, "100"}, false, false, true, false, "", "", 100},
-        {"efflen with blanks", {shown.name, shown.title, " 100 "}, false, false, true, false, "",
-         "", 100},
+        {"efflen with blanks",
+         {shown.name, shown.title, " 100 "},
+         false,
+         false,
+         true,
+         false,
+         "",
+         "",
+         100},
         {"efflen zero", {shown.name, shown.title, "0"}, false, false, false, true, "", "", 0},
         {"efflen negative", {shown.name, shown.title, "-5"}, false, false, false, true, "", "", 0},
-        {"efflen too large", {shown.name, shown.title, "40000"}, false, false, false, true, "", "",
+        {"efflen too large",
+         {shown.name, shown.title, "40000"},
+         false,
+         false,
+         false,
+         true,
+         "",
+         "",
          0},
-        {"efflen no number", {shown.name, shown.title, "abc"}, false, false, false, false, "", "",
+        {"efflen no number",
+         {shown.name, shown.title, "abc"},
+         false,
+         false,
+         false,
+         false,
+         "",
+         "",
          0},
-        {"title with line ends", {shown.name, "two\r\nlines", "120"}, false, true, false, false,
-         "", "two lines", 0},
+        {"title with line ends",
+         {shown.name, "two\r\nlines", "120"},
+         false,
+         true,
+         false,
+         false,
+         "",
+         "two lines",
+         0},
     };
     for (const Case& c : cases) {
         SeqInfoChanges r = seqinfo_changes(shown, 120, c.typed);

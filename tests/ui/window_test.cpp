@@ -29,7 +29,7 @@ struct Log {
     std::vector<std::pair<Window, unsigned>> messages;
     Rgb paint_color = rgb(255, 0, 0);
     Rect paint_rect{2, 2, 6, 6};
-    bool shift = false;  // key_down(VK_SHIFT) while handling WM_USER + 5
+    bool shift = false;              // key_down(VK_SHIFT) while handling WM_USER + 5
     std::uintptr_t size_wparam = 0;  // the words of the last WM_SIZE
     std::intptr_t size_lparam = 0;
 };
@@ -584,8 +584,8 @@ TEST_F(LayerTest, WindowsOwnedByADisabledWindowStayEnabled) {
                                   owner, 0, Menu::none);
     enable_window(owner, false);
     EXPECT_TRUE(detail::record(dialog)->host->isEnabled());
-    Window inner = create_window("test_log", "Inner", WS_POPUP | WS_VISIBLE, 30, 30, 60, 40,
-                                 dialog, 0, Menu::none);
+    Window inner = create_window("test_log", "Inner", WS_POPUP | WS_VISIBLE, 30, 30, 60, 40, dialog,
+                                 0, Menu::none);
     enable_window(dialog, false);
     EXPECT_FALSE(detail::record(owner)->host->isEnabled());
     EXPECT_FALSE(detail::record(dialog)->host->isEnabled());

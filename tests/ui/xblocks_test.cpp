@@ -38,10 +38,29 @@ TEST_F(XBlocksTest, DefineBlockWithTheRealPointerAndKeyboardAndTheSavedWorkspace
     // A rubber rectangle from column 2 of row 1 to column 9 of row 2.
     Point from = client_to_screen(s.data, cell(1, 2));
     Point to = client_to_screen(s.data, cell(2, 9));
-    ASSERT_TRUE(xdotool({"mousemove", num(from.x), num(from.y), "sleep", "0.2", "mousedown", "1",
-                         "sleep", "0.1", "mousemove", num((from.x + to.x) / 2),
-                         num((from.y + to.y) / 2), "sleep", "0.1", "mousemove", num(to.x),
-                         num(to.y), "sleep", "0.1", "mouseup", "1", "sleep", "0.2"}));
+    ASSERT_TRUE(xdotool({"mousemove",
+                         num(from.x),
+                         num(from.y),
+                         "sleep",
+                         "0.2",
+                         "mousedown",
+                         "1",
+                         "sleep",
+                         "0.1",
+                         "mousemove",
+                         num((from.x + to.x) / 2),
+                         num((from.y + to.y) / 2),
+                         "sleep",
+                         "0.1",
+                         "mousemove",
+                         num(to.x),
+                         num(to.y),
+                         "sleep",
+                         "0.1",
+                         "mouseup",
+                         "1",
+                         "sleep",
+                         "0.2"}));
     int s1 = 0, e1 = 0, s2 = 0, e2 = 0;
     ALN_GETRANGE(1, &s1, &e1);
     ALN_GETRANGE(2, &s2, &e2);
@@ -60,9 +79,9 @@ TEST_F(XBlocksTest, DefineBlockWithTheRealPointerAndKeyboardAndTheSavedWorkspace
                          "0.2", "click", "1", "sleep", "0.1"}) &&
                 xdotool({"type", "--delay", "30", "by hand"});
         Rect ok = get_window_rect(get_dlg_item(dlg, IDC_EDIT_OK));
-        clicked = xdotool({"mousemove", num(ok.left + ok.width() / 2),
-                           num(ok.top + ok.height() / 2), "sleep", "0.2", "click", "1", "sleep",
-                           "0.2"});
+        clicked =
+            xdotool({"mousemove", num(ok.left + ok.width() / 2), num(ok.top + ok.height() / 2),
+                     "sleep", "0.2", "click", "1", "sleep", "0.2"});
         // Should the click not have reached the button, Cancel ends the dialog so that the
         // test fails instead of waiting (an ended dialog is hidden at once).
         if (is_window(dlg) && is_window_visible(dlg))

@@ -32,11 +32,37 @@ TEST_F(XPointerTest, CtrlDragWithTheRealPointerLinksTwoResiduesAndTheSavedWorksp
     // From 'D' of row 1 (column 2) to 'D' of row 2 (column 6), in screen coordinates.
     Point from = client_to_screen(s.data, cell(1, 2));
     Point to = client_to_screen(s.data, cell(2, 6));
-    ASSERT_TRUE(xdotool({"mousemove", num(from.x), num(from.y), "sleep", "0.2", "keydown", "ctrl",
-                         "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mousemove",
-                         num((from.x + to.x) / 2), num((from.y + to.y) / 2), "sleep", "0.1",
-                         "mousemove", num(to.x), num(to.y), "sleep", "0.1", "mouseup", "1",
-                         "sleep", "0.1", "keyup", "ctrl", "sleep", "0.1"}));
+    ASSERT_TRUE(xdotool({"mousemove",
+                         num(from.x),
+                         num(from.y),
+                         "sleep",
+                         "0.2",
+                         "keydown",
+                         "ctrl",
+                         "sleep",
+                         "0.1",
+                         "mousedown",
+                         "1",
+                         "sleep",
+                         "0.1",
+                         "mousemove",
+                         num((from.x + to.x) / 2),
+                         num((from.y + to.y) / 2),
+                         "sleep",
+                         "0.1",
+                         "mousemove",
+                         num(to.x),
+                         num(to.y),
+                         "sleep",
+                         "0.1",
+                         "mouseup",
+                         "1",
+                         "sleep",
+                         "0.1",
+                         "keyup",
+                         "ctrl",
+                         "sleep",
+                         "0.1"}));
     std::string why;
     ASSERT_TRUE(aln_check_invariants(&why)) << why;
     const int column = ALN_COLFROMPOS(1, 2);
