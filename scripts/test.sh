@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then builds and runs every test: the suite, the fuzz targets
-# over their kept inputs, the suite again under the address and undefined-behaviour
-# sanitizers, and the search tests (the code with worker threads) under the thread
-# sanitizer.
+# Installs what the tests need, checks the formatting of the tracked sources, then builds
+# and runs every test: the suite, the fuzz targets over their kept inputs, the suite again
+# under the address and undefined-behaviour sanitizers, and the search tests (the code with
+# worker threads) under the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=$(nproc)
+
+echo "== formatting of the tracked sources (clang-format, .clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== suite"
 cmake --preset dev -DKUDRA_TESTS=ON >/dev/null
