@@ -342,8 +342,13 @@ void change_sort(const BlockSortSettings& next) {
     set_cursor(old);
 }
 
-void copy_selected() {
-    if (g.selected != 0) set_clipboard_text(bwin_block_text(g.selected));
+// Puts the selected block on the clipboard; false (and the status line says so) when there
+// is none or the clipboard did not take it, so that Cut then deletes nothing.
+bool copy_selected() {
+    if (g.selected == 0) return false;
+    if (set_clipboard_text(bwin_block_text(g.selected))) return true;
+    win_printf(HWMSG, " The clipboard did not take the block");
+    return false;
 }
 
 // ---- the procedure ----------------------------------------------------------------------------
@@ -417,8 +422,7 @@ void on_command(Window w, std::uintptr_t wparam, std::intptr_t lparam) {
             BWIN_DELETE(BWIN_GETSELECT());
             return;
         case IDM_CUT:
-            copy_selected();
-            BWIN_DELETE(BWIN_GETSELECT());
+            if (copy_selected()) BWIN_DELETE(BWIN_GETSELECT());
             return;
         case IDM_COPY:
             copy_selected();

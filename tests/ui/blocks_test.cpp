@@ -292,6 +292,13 @@ TEST_F(BlocksTest, CopyAndCutPutTheBlockAsText) {
     EXPECT_EQ(*text, bwin_format_line(b) + "\r\n>" + n1 + "\r\n" + r1 + "\r\n>" + n3 + "\r\n" + r3 +
                          "\r\n");
     EXPECT_TRUE(blk_is_block(b));
+    // A clipboard that will not take the text: Cut keeps the block and says so.
+    set_clipboard_refusing(true);
+    command(IDM_CUT);
+    set_clipboard_refusing(false);
+    EXPECT_TRUE(blk_is_block(b));
+    EXPECT_EQ(BWIN_BLOCKCOUNT(), 1);
+    EXPECT_EQ(get_window_text(HWMSG), " The clipboard did not take the block");
     set_clipboard_text("");
     command(IDM_CUT);
     EXPECT_EQ(get_clipboard_text(), text);
