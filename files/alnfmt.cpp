@@ -761,9 +761,9 @@ int read_alignment_file(const char* path, AlnFormat format, int merge) {
             NERRNO = STR_NO_MEMORY;
             return 0;
     }
-    if (!merge && format == AlnFormat::stockholm) {
-        std::snprintf(SZALNTITLE, sizeof SZALNTITLE, "%s", parsed.title.c_str());
-    }
+    // A read that replaces the workspace gives it the file's title (Stockholm's "#=GF
+    // ID"; none for the other formats).
+    if (!merge) std::snprintf(SZALNTITLE, sizeof SZALNTITLE, "%s", parsed.title.c_str());
     return made;
 }
 

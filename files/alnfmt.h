@@ -60,8 +60,11 @@ bool is_aligned_fasta_file(const char* path);
 
 // Reads the alignment file at path in the format (fasta: aligned FASTA; text is no format
 // to read) and adds its sequences to the alignment as described at the top; merge nonzero
-// keeps the alignment title, otherwise a Stockholm file's "#=GF ID" becomes it.  Sets
-// NERRNO to 0 first.  Returns the number of rows made; 0 on failure: NERRNO
+// keeps the alignment title, otherwise the file's title becomes it (a Stockholm file's
+// "#=GF ID", or none).  Sets
+// NERRNO to 0 first.  Returns the number of sequences made (with a row or without: FASTA
+// import makes every record of an aligned FASTA file a sequence, the other formats only
+// make those the alignment has rows for); 0 on failure: NERRNO
 // STR_CANNOT_OPEN when the file cannot be opened, STR_READ_ERROR when it is damaged (no
 // sequence, rows of different lengths, a character that is no residue or gap, no "//"
 // closing a Stockholm alignment, a row longer than limits::kFastaTextMax or wider than
