@@ -467,7 +467,7 @@ TEST_F(BlocksTest, PairCountsOnASmallBlock) {
                               c = codes("PPWWWWWCCCCC");
     PairCountMember m[3] = {{a.data(), 10, 2}, {b.data(), 10, 2}, {c.data(), 12, 0}};
     ASSERT_GT(NSCRMATRIX[a[0]][a[0]], 5);
-    auto counts = bseq_pair_counts(m, 3, 30);
+    auto counts = blk_pair_counts(m, 3, 30);
     ASSERT_EQ(counts.size(), 3u);
     ASSERT_EQ(counts[0].size(), 11u);
     // W's of all three face each other (offsets align them): count 2 each.
@@ -480,12 +480,12 @@ TEST_F(BlocksTest, PairCountsOnASmallBlock) {
     EXPECT_EQ(counts[2][0], 0);
     EXPECT_EQ(counts[2][1], 0);
     // A threshold above every pair's best segment leaves everything at 0.
-    auto none = bseq_pair_counts(m, 3, 10000);
+    auto none = blk_pair_counts(m, 3, 10000);
     for (const auto& row : none)
         for (std::uint8_t v : row) EXPECT_EQ(v, 0);
     // A member without residues has no counts and takes no part.
     m[1].residues = nullptr;
-    auto two = bseq_pair_counts(m, 3, 30);
+    auto two = blk_pair_counts(m, 3, 30);
     EXPECT_TRUE(two[1].empty());
     EXPECT_EQ(two[0][0], 1);
 }
