@@ -2,8 +2,8 @@
 // list, as the workbench's Search for Blocks command does without its dialogs.
 //
 //     search FILE... [--method spo|pattern] [--threshold T] [--pattern P] [--min M]
-//                    [--range R:S-E]... [--list-size N] [--keep none|all|N] [-o OUT]
-//                    [--json | --jsonl]
+//                    [--range R:S-E]... [--list-size N] [--trim] [--keep none|all|N]
+//                    [-o OUT] [--json | --jsonl]
 //
 // The searched rows are those with a range (--range, repeatable; without one, every row
 // over its whole sequence).  M defaults to the number of searched rows and is then clamped
@@ -14,6 +14,8 @@
 // canceled", exit 1).  A search that could not list everything says so on standard error
 // (the strongest-first rule used for a sequence's candidate sets, or a results list that
 // reached 32 767 blocks and kept the best) and gives "complete": false in its JSON.
+// --trim trims every result to its core (as the block editor's Trim does) before the list
+// is shown, kept or saved, and orders the list by the trimmed blocks.
 //
 // Several files make a batch (search_batch): each file is read into a workspace of its own
 // and searched with the same options, one after the other in this process; --jsonl writes
@@ -128,6 +130,7 @@ struct SearchArgs {
     std::optional<int> min;
     std::vector<std::string> ranges;
     int list_size = 0;
+    bool trim = false;
     std::string keep = "none";
     std::string out;
     bool json = false;
@@ -300,6 +303,12 @@ FileOutcome search_file(const SearchArgs& args, const GlobalOptions& options,
     outcome.canceled = raw == SEARCH_CANCELED;
     const int status = raw == 2 || raw < 0 ? kExitFailed : kExitDone;
 
+    if (args.trim && count > 0 && results_trim(results_list()) != 0) {
+        say_error("Cannot trim the results");
+        results_shutdown();
+        return fail(kExitFailed);
+    }
+
     // The first results the user keeps go to the block list when the results list is let go;
     // the others are disposed of then.
     const int kept = keep < 0 ? count : std::min(keep, count);
@@ -397,6 +406,8 @@ CommandRun define_search(CLI::App& sub) {
                    "Keep only the best N results (0, the default: all)")
         ->type_name("N")
         ->check(CLI::Range(0, kResultsListSizeMax));
+    sub.add_flag("--trim", args->trim,
+                 "Trim every result to its core before it is listed, kept or saved");
     sub.add_option("--keep", args->keep, "Results that go to the block list: none, all or N")
         ->type_name("none|all|N");
     sub.add_option("-o", args->out, "Workspace file to write after the search")->type_name("OUT");

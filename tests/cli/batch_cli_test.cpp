@@ -66,6 +66,7 @@ TEST_F(BatchCliTest, EachFileGetsTheResultsOfItsOwnSearchAndAnUnreadableOneItsEr
     const std::string option_sets[] = {
         "",
         "--min 2 --list-size 3",
+        "--min 2 --trim",
         "--method pattern --pattern W[HY]W",
         "--range 1:0-12 --range 2:0-15 --min 2",
     };
