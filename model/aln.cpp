@@ -163,14 +163,26 @@ AlnLocks::~AlnLocks() {
 }
 
 namespace {
-int g_checks_open = 0;  // AlnInvariantChecks in force
+int g_checks_open = 0;             // AlnInvariantChecks in force
+std::uint64_t g_change_count = 1;  // see aln_change_count
 }  // namespace
 
-AlnInvariantCheck::AlnInvariantCheck(const char* operation) : operation_(operation) {
+std::uint64_t aln_change_count() {
+    return g_change_count;
+}
+
+void aln_note_change() {
+    ++g_change_count;
+}
+
+AlnInvariantCheck::AlnInvariantCheck(const char* operation, Changes changes)
+    : operation_(operation), changes_(changes) {
     ++g_checks_open;
+    if (changes_ == Changes::contents) aln_note_change();
 }
 
 AlnInvariantCheck::~AlnInvariantCheck() {
+    if (changes_ == Changes::contents) aln_note_change();
     if (--g_checks_open > 0) return;
 #ifndef NDEBUG
     std::string why;
@@ -193,6 +205,7 @@ AlnGrid& aln_grid() {
 }
 
 void aln_rebuild_index() {
+    aln_note_change();
     for (IndexEntry& e : g_index) e = IndexEntry{};
     for (int s = 0; s < kMaxRows; ++s) {
         const AlnSlot& slot = g_grid.slots[s];
@@ -207,6 +220,7 @@ int aln_slot_of_row(int row) {
 
 bool aln_set_columns(int n) {
     if (n < 0 || n > limits::kMaxColumns) return false;
+    aln_note_change();
     for (AlnSlot& slot : g_grid.slots)
         if (slot.seq_id != 0 && !resize_row(slot, n + 1)) return false;
     g_grid.columns = n;
@@ -214,6 +228,7 @@ bool aln_set_columns(int n) {
 }
 
 void aln_trim_columns() {
+    aln_note_change();
     int n = 0;
     for (const AlnSlot& slot : g_grid.slots) {
         if (slot.seq_id == 0) continue;
@@ -291,7 +306,7 @@ int ALN_GETSELECT() {
 }
 
 int ALN_SETSELECT(int row) {
-    const AlnInvariantCheck check("ALN_SETSELECT");
+    const AlnInvariantCheck check("ALN_SETSELECT", AlnInvariantCheck::Changes::selection_only);
     g_grid.selected = slot_at(row) ? row : 0;
     return g_grid.selected;
 }
@@ -304,7 +319,7 @@ int ALN_GETRANGE(int row, int* start, int* end) {
 }
 
 int ALN_SETRANGE(int row, int start, int end) {
-    const AlnInvariantCheck check("ALN_SETRANGE");
+    const AlnInvariantCheck check("ALN_SETRANGE", AlnInvariantCheck::Changes::selection_only);
     AlnSlot* slot = slot_at(row);
     if (!slot) return 0;
     const int length = SEQ_LENGTH(slot->seq_id);

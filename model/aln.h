@@ -131,6 +131,13 @@ int ALN_FORMATTEDSEQ(int row, int first, int last, char* chars, std::int8_t* val
 // touching means when the grid has no columns, last < 0, last < first or means is null.
 int aln_column_means(int first, int last, std::int8_t* means);
 
+// A number that changes whenever the grid's cells, link words, rows, row numbers or column
+// count may have changed: every operation that changes them moves it, as do readers that
+// fill the grid directly (through model/aln_grid.h).  The selection alone (the selected
+// ranges and the selected row) does not move it.  Anything computed from the grid alone may be kept
+// while the number stays the same; it never repeats within a run of the program.
+std::uint64_t aln_change_count();
+
 // Checks every invariant of the grid (see above, plus: row numbers unique and in 1..30,
 // free slots empty, row count and row index consistent, ranges within the sequences, the
 // selected row in use, n within the column limit, no sequence in two rows).  True when
