@@ -155,7 +155,7 @@ void BM_EditorThresholdKeystroke(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         bedit_set_threshold(s, 20 + (step++ % 40));
-        benchmark::DoNotOptimize(bseq_pair_counts(members, kRows, s.threshold));
+        benchmark::DoNotOptimize(blk_pair_counts(members, kRows, s.threshold));
         benchmark::DoNotOptimize(bedit_readout(s, true));
     }
     bedit_close(s);

@@ -2,7 +2,8 @@
 // a 1920 x 1080 screen: a full repaint of the alignment's data pane under each shading
 // option, scrolling it by one column or one row (the pixels moved and the uncovered strip
 // painted, the ruler or the names included), and a full repaint of the schematic's drawing
-// of 30 rows of 8191 columns at several zooms.
+// of 30 rows of 8191 columns at several zooms, from the rows' kept drawings and with every
+// row planned again.
 //
 // Input: 30 random sequences of 8191 residues (background frequencies of PAM 120), so that
 // pair-score shading against the selected row changes attribute at almost every cell (the
@@ -159,6 +160,40 @@ BENCHMARK(BM_SchematicRepaint)
     ->Args({10, 3})
     ->Args({2, 1})
     ->Args({30, 1})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The same repaint when every row must be planned again first: each time rows 1 and 2
+// change places (as dragging a name does), which changes the grid.
+void BM_SchematicRepaintReplanned(benchmark::State& state) {
+    if (!start_workbench()) {
+        state.SkipWithError("the workbench could not start");
+        return;
+    }
+    const GwinState& d = gwin_state();
+    CWIN_SETCOLOROPT(static_cast<int>(state.range(1)));
+    FSCALE = static_cast<double>(state.range(0)) / 10.0;
+    show_maximized(d.window);
+    DRAWINGCHANGED();
+    send_message(d.data, WM_HSCROLL, scroll_wparam(SB_THUMBPOSITION, d.hmax / 2));
+    update_all_windows();
+    const ObjId first = ALN_SEQID(1);
+    const std::uint64_t planned = gwin_rows_planned();
+    for (auto _ : state) {
+        ALN_MOVE(1, 2);
+        repaint(d.data);
+    }
+    if (ALN_SEQID(1) != first) ALN_MOVE(1, 2);
+    FSCALE = 1.0;
+    state.counters["rows_planned"] = benchmark::Counter(
+        static_cast<double>(gwin_rows_planned() - planned), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SchematicRepaintReplanned)
+    ->ArgNames({"zoom_x10", "shading"})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({10, 2})
+    ->Args({10, 3})
     ->Args({100, 1})
     ->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 // The commands that change a workspace and write it: link, unlink and compress (the
-// alignment commands), export (the plain-text export) and convert (any readable file
-// written as a workspace).
+// alignment commands), export (the text export or an alignment format) and convert (any readable
+// file written as a workspace).
 //
 // Each reads FILE through the system's file reader, makes the selection the options give
 // (--range ROW:START-END for a row's selected range, --block ID for a block's ranges, as
@@ -21,6 +21,7 @@
 #include "core/err.h"
 #include "core/limits.h"
 #include "core/strtab.h"
+#include "files/alnfmt.h"
 #include "files/export.h"
 #include "model/aln.h"
 #include "model/blk.h"
@@ -182,6 +183,7 @@ struct ExportArgs {
     std::string file;
     std::string out;
     int line_length = kDefaultLineLength;
+    std::string format = "text";
 };
 
 struct ConvertArgs {
@@ -204,8 +206,13 @@ CommandRun define_compress(CLI::App& sub) {
 CommandRun define_export(CLI::App& sub) {
     auto args = std::make_shared<ExportArgs>();
     sub.add_option("FILE", args->file, "File to read (workspace or FASTA)")->required();
-    sub.add_option("-o", args->out, "Text file to write")->required()->type_name("OUT.txt");
-    sub.add_option("--line-length", args->line_length, "Alignment columns per line (default 60)")
+    sub.add_option("-o", args->out, "File to write")->required()->type_name("OUT");
+    sub.add_option("--format", args->format,
+                   "text (default), fasta (aligned FASTA), stockholm or clustal")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"text", "fasta", "stockholm", "clustal"}));
+    sub.add_option("--line-length", args->line_length,
+                   "Alignment columns per line of the text export (default 60)")
         ->type_name("L")
         ->check(CLI::Range(1, limits::kMaxColumns));
     return [args](const GlobalOptions& options) {
@@ -213,13 +220,16 @@ CommandRun define_export(CLI::App& sub) {
         if (!session.ready()) return int(kExitFailed);
         if (int rc = session.load_scores(options)) return rc;
         if (int rc = session.read_input(args->file)) return rc;
-        if (!export_text(args->out.c_str(), args->line_length)) {
+        AlnFormat format = AlnFormat::text;
+        aln_format_from_name(args->format.c_str(), &format);
+        if (!export_alignment(args->out.c_str(), format, args->line_length)) {
             const int err = NERRNO;
             NERRNO = 0;
             say_error(string_message(err != 0 ? err : STR_WRITE_ERROR, args->out));
             return int(kExitFailed);
         }
-        std::cout << "Exported to file " << base_name(args->out) << " as text\n";
+        std::cout << "Exported to file " << base_name(args->out) << " as "
+                  << aln_format_caption(format) << "\n";
         return int(kExitDone);
     };
 }

@@ -23,5 +23,6 @@ CommandRun define_unlink(CLI::App& sub);
 CommandRun define_compress(CLI::App& sub);
 CommandRun define_export(CLI::App& sub);
 CommandRun define_convert(CLI::App& sub);
+CommandRun define_trim(CLI::App& sub);
 
 }  // namespace kudra::cli

@@ -42,7 +42,9 @@ const std::vector<Command>& commands() {
         {"link", "Link the selected residues into common columns", define_link},
         {"unlink", "Remove the links of the selected residues", define_unlink},
         {"compress", "Squeeze out every gap that no link requires", define_compress},
-        {"export", "Write the alignment as plain text", define_export},
+        {"trim", "Trim blocks to the columns their members pair in", define_trim},
+        {"export", "Write the alignment as text, aligned FASTA, Stockholm or Clustal",
+         define_export},
         {"convert", "Read a file and write it as a workspace", define_convert},
     };
     return list;

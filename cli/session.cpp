@@ -1,11 +1,14 @@
 // Setting the core up and reading input for kudra-cli.
 #include "cli/session.h"
 
+#include <cassert>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "core/err.h"
 #include "core/strtab.h"
+#include "files/alnfmt.h"
 #include "files/fasta.h"
 #include "files/filekind.h"
 #include "files/modules.h"
@@ -31,6 +34,10 @@ Session::Session() {
 }
 
 Session::~Session() {
+    // The registry's shutdown lets the objects' records go without their handlers, so the
+    // sequences' residues would stay allocated: emptying the workspace first releases
+    // everything, and a batch of any number of files never runs out of memory handles.
+    if (ready_) ALN_RESET();
     core_shutdown();
 }
 
@@ -48,12 +55,14 @@ int Session::load_scores(const GlobalOptions& options) {
 int Session::read_input(const std::string& path) {
     NERRNO = 0;
     const int read = READFILE(path.c_str(), 0);
-    if (last_file_kind() == FileKind::fasta) {
-        // What the import could not take, said once: the records over a limit, and where
-        // it stopped when memory or object ids ran out (then the command has failed).
-        const std::string report = fasta_report_text();
+    if (is_sequence_kind(last_file_kind())) {
+        // What the import could not take, said once: the records over a limit, the
+        // sequences an alignment left out, and where it stopped when memory or object ids
+        // ran out (then the command has failed).
+        const bool fasta = last_file_kind() == FileKind::fasta;
+        const std::string report = fasta ? fasta_report_text() : alnfmt_report_text();
         if (!report.empty()) say_error(report);
-        if (fasta_last_report().stop != FastaStop::none) {
+        if (fasta ? fasta_last_report().stop != FastaStop::none : alnfmt_import_stopped()) {
             NERRNO = 0;
             return kExitFailed;
         }
@@ -77,9 +86,45 @@ int save_workspace(const std::string& path) {
     return kExitFailed;
 }
 
+namespace {
+MessageCapture* active_capture = nullptr;
+}  // namespace
+
 void say_error(const std::string& text) {
+    if (active_capture) {
+        active_capture->add(text);
+        return;
+    }
     if (platform::stderr_alert_sink().quiet) return;
     std::cerr << text << '\n';
+}
+
+MessageCapture::MessageCapture(std::string prefix)
+    : prefix_(std::move(prefix)), previous_(platform::set_alert_sink(this)) {
+    assert(active_capture == nullptr);
+    active_capture = this;
+}
+
+MessageCapture::~MessageCapture() {
+    platform::set_alert_sink(previous_);
+    active_capture = nullptr;
+}
+
+int MessageCapture::show(const platform::AlertRequest& request) {
+    add(platform::StderrAlertSink::format(request));
+    return platform::default_answer(request.style);
+}
+
+void MessageCapture::add(const std::string& text) {
+    // A text of several lines is kept and shown line by line, each with the prefix.
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', begin);
+        lines_.push_back(text.substr(begin, end == std::string::npos ? end : end - begin));
+        if (!platform::stderr_alert_sink().quiet) std::cerr << prefix_ << lines_.back() << '\n';
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
 }
 
 std::string string_message(int id, const std::string& arg) {

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/err.h"
 #include "core/limits.h"
@@ -163,14 +165,26 @@ AlnLocks::~AlnLocks() {
 }
 
 namespace {
-int g_checks_open = 0;  // AlnInvariantChecks in force
+int g_checks_open = 0;             // AlnInvariantChecks in force
+std::uint64_t g_change_count = 1;  // see aln_change_count
 }  // namespace
 
-AlnInvariantCheck::AlnInvariantCheck(const char* operation) : operation_(operation) {
+std::uint64_t aln_change_count() {
+    return g_change_count;
+}
+
+void aln_note_change() {
+    ++g_change_count;
+}
+
+AlnInvariantCheck::AlnInvariantCheck(const char* operation, Changes changes)
+    : operation_(operation), changes_(changes) {
     ++g_checks_open;
+    if (changes_ == Changes::contents) aln_note_change();
 }
 
 AlnInvariantCheck::~AlnInvariantCheck() {
+    if (changes_ == Changes::contents) aln_note_change();
     if (--g_checks_open > 0) return;
 #ifndef NDEBUG
     std::string why;
@@ -193,6 +207,7 @@ AlnGrid& aln_grid() {
 }
 
 void aln_rebuild_index() {
+    aln_note_change();
     for (IndexEntry& e : g_index) e = IndexEntry{};
     for (int s = 0; s < kMaxRows; ++s) {
         const AlnSlot& slot = g_grid.slots[s];
@@ -207,6 +222,7 @@ int aln_slot_of_row(int row) {
 
 bool aln_set_columns(int n) {
     if (n < 0 || n > limits::kMaxColumns) return false;
+    aln_note_change();
     for (AlnSlot& slot : g_grid.slots)
         if (slot.seq_id != 0 && !resize_row(slot, n + 1)) return false;
     g_grid.columns = n;
@@ -214,6 +230,7 @@ bool aln_set_columns(int n) {
 }
 
 void aln_trim_columns() {
+    aln_note_change();
     int n = 0;
     for (const AlnSlot& slot : g_grid.slots) {
         if (slot.seq_id == 0) continue;
@@ -291,7 +308,7 @@ int ALN_GETSELECT() {
 }
 
 int ALN_SETSELECT(int row) {
-    const AlnInvariantCheck check("ALN_SETSELECT");
+    const AlnInvariantCheck check("ALN_SETSELECT", AlnInvariantCheck::Changes::selection_only);
     g_grid.selected = slot_at(row) ? row : 0;
     return g_grid.selected;
 }
@@ -304,7 +321,7 @@ int ALN_GETRANGE(int row, int* start, int* end) {
 }
 
 int ALN_SETRANGE(int row, int start, int end) {
-    const AlnInvariantCheck check("ALN_SETRANGE");
+    const AlnInvariantCheck check("ALN_SETRANGE", AlnInvariantCheck::Changes::selection_only);
     AlnSlot* slot = slot_at(row);
     if (!slot) return 0;
     const int length = SEQ_LENGTH(slot->seq_id);
@@ -440,6 +457,45 @@ int ALN_MOVE(int from, int to) {
     // A move can free the number of the selected row (when the shift ends at a free
     // number); the selection then names no row rather than an empty one.
     if (g_grid.selected != 0 && g_index[g_grid.selected].slot < 0) g_grid.selected = 0;
+    return 1;
+}
+
+int aln_place_row(int row, const int* columns, int count) {
+    const AlnInvariantCheck check("aln_place_row");
+    AlnSlot* slot = slot_at(row);
+    if (!slot || !columns || count <= 0 || count != SEQ_LENGTH(slot->seq_id)) return 0;
+    for (int p = 0; p < count; ++p)
+        if (columns[p] < 0 || columns[p] >= limits::kMaxColumns ||
+            (p > 0 && columns[p] <= columns[p - 1]))
+            return 0;
+    const int n = g_grid.columns;
+    std::vector<std::uint8_t> codes;
+    {
+        MemLock<const std::uint8_t> cells(slot->cells);
+        MemLock<const std::uint32_t> links(slot->links);
+        if (!cells || !links) return 0;
+        for (int c = 0; c < n; ++c) {
+            if (links[c] != 0) return 0;
+            if (cells[c] != 0) codes.push_back(cells[c]);
+        }
+    }
+    assert(static_cast<int>(codes.size()) == count && "a row holds its sequence's residues");
+    const int needed = columns[count - 1] + 1;
+    if (needed > n && !aln_set_columns(needed)) {
+        NERRNO = STR_NO_MEMORY;
+        return 0;
+    }
+    {
+        MemLock<std::uint8_t> cells(slot->cells);
+        if (!cells) {
+            aln_trim_columns();
+            return 0;
+        }
+        std::fill(cells.get(), cells.get() + g_grid.columns, std::uint8_t{0});
+        for (int p = 0; p < count; ++p) cells[static_cast<std::size_t>(columns[p])] = codes[p];
+    }
+    aln_trim_columns();
+    g_grid.modified = 1;
     return 1;
 }
 

@@ -80,15 +80,25 @@ class AlnLocks {
 // assertions check nothing.
 // Checks nest: an operation called inside another (a handler the operation sets off) is
 // checked with the outer one, when the outer one returns.
+// Unless told that the operation changes only the selection (the selected ranges and the
+// selected row), the check also moves the grid's change count (aln_change_count, model/aln.h) when
+// it begins and when it ends, so that whatever was computed from the grid before, or while, the
+// operation ran is known to be out of date.
 class AlnInvariantCheck {
   public:
-    explicit AlnInvariantCheck(const char* operation);
+    enum class Changes { contents, selection_only };
+    explicit AlnInvariantCheck(const char* operation, Changes changes = Changes::contents);
     ~AlnInvariantCheck();
     AlnInvariantCheck(const AlnInvariantCheck&) = delete;
     AlnInvariantCheck& operator=(const AlnInvariantCheck&) = delete;
 
   private:
     const char* operation_;
+    Changes changes_;
 };
+
+// Moves the change count; for code that fills the grid's slots directly (aln_rebuild_index,
+// aln_set_columns and aln_trim_columns call it themselves).
+void aln_note_change();
 
 }  // namespace kudra

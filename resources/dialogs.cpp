@@ -242,6 +242,9 @@ DialogTemplate edit_block() {
         {"static", "",                        IDC_EDIT_CURRENT_MP,        122, 209,  40,  10, kLabel},
         {"static", "",                        IDC_EDIT_CURRENT_SP,        163, 209,  40,  10, kLabel},
         {"static", "",                        IDC_EDIT_CURRENT_SIGNIF,    213, 209, 100,  10, kLabel},
+        // Beside the current bounds' row: narrows them to the columns every included
+        // member pairs in.
+        {"button", "Trim",                    IDC_EDIT_TRIM,              322, 207,  50,  14, kButton},
         {"static", "",                        IDC_EDIT_ORIGINAL_BAR,        8, 223,  14,   4, kVisible | SS_GRAYRECT},
         {"static", "original:",               IDC_EDIT_ORIGINAL_LABEL,     26, 221,  42,  10, kLabel},
         {"static", "",                        IDC_EDIT_ORIGINAL_M,          72, 221,  20,  10, kLabel},

@@ -88,6 +88,7 @@ enum EditBlockId : int {
     IDC_EDIT_CURRENT_LABEL = 216,
     IDC_EDIT_ORIGINAL_LABEL = 217,
     IDC_EDIT_SIGNIF_OPTIONS = 218,
+    IDC_EDIT_TRIM = 219,        // "Trim": the current bounds to the block's core
     IDC_EDIT_CURRENT_M = 220,   // the current row: 220, 222, 224, 226, 228
     IDC_EDIT_ORIGINAL_M = 221,  // the original row: 221, 223, 225, 227, 229
     IDC_EDIT_CURRENT_LENGTH = 222,

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "core/list.h"
 #include "core/mem.h"
 #include "core/obj.h"
 #include "model/aln.h"
 #include "model/blk.h"
+#include "model/blkcore.h"
 #include "model/scr.h"
 #include "model/signif.h"
 
@@ -232,6 +234,27 @@ void results_forget() {
     g_forgetting = true;
     results_clear();
     g_forgetting = false;
+}
+
+int results_trim(ListHandle list) {
+    // Frozen while the entries are rewritten, so that nobody inserts or deletes meanwhile.
+    if (!LIST_FREEZE(list)) return -1;
+    std::vector<std::uint32_t> entries;
+    const int n = LIST_SIZE(list);
+    entries.reserve(static_cast<std::size_t>(n));
+    int failed = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::uint32_t entry = LIST_ELEMENT(list, i);
+        const ObjId block = result_block(entry);
+        if (blk_trim(block) == TrimResult::failed) ++failed;
+        note_of(block).generation = 0;  // a noted score no longer holds
+        entries.push_back(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](std::uint32_t a, std::uint32_t b) { return RESULT_COMPARE(a, b) < 0; });
+    for (int i = 1; i <= n; ++i) LIST_MODIFY(list, i, entries[static_cast<std::size_t>(i - 1)], 0);
+    LIST_THAW(list);
+    return failed;
 }
 
 bool results_holds(ObjId block) {

@@ -13,8 +13,9 @@
 // other block.
 //
 // Organisation: entries; RESULT_COMPARE and RESULT_DISPOSE; result_insert, which the
-// searches use; the module's own results list (results_setup .. results_keep); the
-// choice of search rows; the settings' clamps; results_finish.
+// searches use; the module's own results list (results_setup .. results_keep) and the
+// trim of a list's blocks; the choice of search rows; the settings' clamps;
+// results_finish.
 #pragma once
 
 #include <cstdint>
@@ -131,6 +132,13 @@ void results_clear();
 // Lets every entry go without touching its block: for a workspace being cleared, which
 // takes every block with it.
 void results_forget();
+
+// Trims every block of a results list to its core (blk_trim, model/blkcore.h), then puts
+// the entries in the order RESULT_COMPARE gives the trimmed blocks, keeping the order
+// they had among equal ones (the one inserted later first); keep flags stay as they are.
+// Returns the number of blocks whose trim failed (those keep their bounds), or -1 when the
+// list is not a list or is frozen (nothing changed).
+int results_trim(ListHandle list);
 
 // Whether the block is an entry of the module's results list (kept or not).  The block
 // list shows no such block: the results hand it over when they let it go.

@@ -1,8 +1,8 @@
 // The block editor.
 //
 //   state         the open edit (one EditSession) and its dialog, the pane font's metrics
-//   the session   open / close, the common range, bounds, toggling, the threshold, the
-//                 read-outs, applying (no window needed)
+//   the session   open / close, the common range, bounds, the trim, toggling, the
+//                 threshold, the read-outs, applying (no window needed)
 //   layout        the pane in place of control 208, one check box per member, the
 //                 read-outs moved up and the dialog shrunk to the members shown
 //   procedure     EditBlockDlgProc: one line per message, one per command
@@ -140,6 +140,10 @@ void place_readouts(Window dlg) {
     InfoContext ic;
     ic.select_font(*font);
     const int cw = std::max(1, ic.text_metrics().ave_char_width);
+    // The significance column ends before the Trim button beside the current row.
+    int last_right = h.right;
+    if (Window trim = get_dlg_item(dlg, IDC_EDIT_TRIM); is_window(trim))
+        last_right = std::min(last_right, rect_in_dialog(dlg, trim).left - cw);
     send_message(header, WM_SETFONT, reinterpret_cast<std::uintptr_t>(font));
     for (int row = 0; row < 2; ++row)
         for (int c = 0; c < kReadoutColumns; ++c) {
@@ -148,7 +152,7 @@ void place_readouts(Window dlg) {
             Rect rr = rect_in_dialog(dlg, r);
             const int x = h.left + kHeaderColumns[c] * cw;
             const int right =
-                c + 1 < kReadoutColumns ? h.left + kHeaderColumns[c + 1] * cw : h.right;
+                c + 1 < kReadoutColumns ? h.left + kHeaderColumns[c + 1] * cw : last_right;
             send_message(r, WM_SETFONT, reinterpret_cast<std::uintptr_t>(font));
             move_window(r, x, rr.top, std::max(cw, right - x), rr.height(), true);
         }
@@ -182,9 +186,9 @@ bool lay_out(Window dlg) {
     if (is_window(header)) {
         const int want = pane_rect.bottom + YCHAR;
         const int dy = want - rect_in_dialog(dlg, header).top;
-        for (int id :
-             {IDC_EDIT_HEADER, IDC_EDIT_SEPARATOR, IDC_EDIT_CURRENT_BAR, IDC_EDIT_ORIGINAL_BAR,
-              IDC_EDIT_CURRENT_LABEL, IDC_EDIT_ORIGINAL_LABEL, IDC_EDIT_OK, IDC_EDIT_CANCEL})
+        for (int id : {IDC_EDIT_HEADER, IDC_EDIT_SEPARATOR, IDC_EDIT_CURRENT_BAR,
+                       IDC_EDIT_ORIGINAL_BAR, IDC_EDIT_CURRENT_LABEL, IDC_EDIT_ORIGINAL_LABEL,
+                       IDC_EDIT_TRIM, IDC_EDIT_OK, IDC_EDIT_CANCEL})
             move_by(dlg, id, 0, dy);
         for (int i = 0; i < 2 * kReadoutColumns; ++i) move_by(dlg, IDC_EDIT_CURRENT_M + i, 0, dy);
         Rect d = get_window_rect(dlg);
@@ -251,6 +255,20 @@ void on_edge(Window dlg, std::intptr_t lparam) {
     show_readouts(dlg, false);
 }
 
+// Trim: the current bounds narrowed to the core under the threshold the field holds (read
+// as Enter reads it); a block without a core keeps its bounds and the user hears the
+// warning beep.
+void on_trim(Window dlg) {
+    if (!read_threshold(dlg)) return;
+    EditSession& s = *g.session;
+    const int old_start = s.curr_start, old_end = s.curr_end;
+    const TrimResult r = bedit_trim(s);
+    if (r == TrimResult::no_core || r == TrimResult::failed) message_beep();
+    if (r != TrimResult::trimmed) return;
+    bseq_repaint_columns(g.pane, std::min(old_start, s.curr_start), std::max(old_end, s.curr_end));
+    show_readouts(dlg, false);
+}
+
 void on_signif(Window dlg) {
     EditSession& s = *g.session;
     bedit_refresh(s);
@@ -291,6 +309,9 @@ int on_command(Window dlg, std::uintptr_t wparam, std::intptr_t lparam) {
             return 1;
         case IDC_EDIT_SIGNIF_OPTIONS:
             on_signif(dlg);
+            return 1;
+        case IDC_EDIT_TRIM:
+            on_trim(dlg);
             return 1;
         case IDC_EDIT_OK:
             on_ok(dlg);
@@ -373,6 +394,14 @@ bool bedit_set_bounds(EditSession& s, int a, int b) {
     s.curr_end = end;
     bedit_refresh(s);
     return true;
+}
+
+TrimResult bedit_trim(EditSession& s) {
+    int start = 0, end = 0;
+    const TrimResult r = blk_core_bounds(s.copy, &start, &end);
+    if (r != TrimResult::trimmed) return r;
+    // The core lies within the current bounds, which lie within the common range.
+    return bedit_set_bounds(s, start, end) ? TrimResult::trimmed : TrimResult::failed;
 }
 
 int bedit_toggle(EditSession& s, int member) {

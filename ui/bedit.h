@@ -14,6 +14,7 @@
 
 #include "core/limits.h"
 #include "core/types.h"
+#include "model/blkcore.h"
 #include "platform/qt/window.h"
 #include "resources/dlgids.h"
 
@@ -73,6 +74,12 @@ void bedit_common_range(const EditSession& s, int* lo, int* hi);
 // Sets the current bounds from two columns: swapped when b < a, clamped to the common
 // range.  true when the bounds changed (the working copy is then rescored).
 bool bedit_set_bounds(EditSession& s, int a, int b);
+// Narrows the current bounds to the working copy's core (blk_core_bounds: its cutoff and
+// include mask, as the threshold field and the check boxes stand): trimmed when the bounds
+// changed (the copy is then rescored), unchanged when they are the core already, no_core
+// when no run of columns passes (the bounds stay), failed when the members' residues or
+// memory could not be had.
+TrimResult bedit_trim(EditSession& s);
 // Flips a member's include bit on the working copy, then clamps the bounds to the new
 // common range.  Returns 1 when the member is now included, 0 when not, -1 when the
 // member cannot be toggled (no such member, or its sequence is gone).

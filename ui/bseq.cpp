@@ -2,7 +2,6 @@
 //
 //   state         one PaneState: the pane, the edit it shows, metrics, scroll position,
 //                 the pair counts, the edge drag and the cursor it replaced
-//   pair counts   the maximal-segment scan of every pair of members (pure)
 //   geometry      extent, visible columns, scroll limits and moves, the drop column, the
 //                 framed runs of included members (pure)
 //   painting      the residue runs of one shade, the bars and the frames
@@ -36,7 +35,7 @@ struct PaneState {
     PaneMetrics pm;
     int s = 0;  // the column at the pane's left edge
     int extent = 0, visible = 0, max_scroll = 0;
-    std::vector<std::vector<std::uint8_t>> counts;
+    PairCounts counts;
     EdgeDrag drag;
     Cursor saved_cursor = Cursor::arrow;
 };
@@ -204,51 +203,6 @@ void on_hscroll(Window w, std::uintptr_t wparam, std::intptr_t lparam) {
 
 }  // namespace
 
-// ---- pair counts ------------------------------------------------------------------------------
-
-std::vector<std::vector<std::uint8_t>> bseq_pair_counts(const PairCountMember* members, int m,
-                                                        int threshold) {
-    const int T = std::max(1, threshold);
-    std::vector<std::vector<std::uint8_t>> counts(static_cast<std::size_t>(std::max(0, m)));
-    for (int i = 0; i < m; ++i)
-        if (members[i].residues && members[i].length > 0)
-            counts[i].assign(static_cast<std::size_t>(members[i].length) + 1, 0);
-    for (int i = 0; i < m; ++i)
-        for (int j = i + 1; j < m; ++j) {
-            const PairCountMember& a = members[i];
-            const PairCountMember& b = members[j];
-            if (counts[i].empty() || counts[j].empty()) continue;
-            const int d = a.offset - b.offset;  // residue p of a faces p + d of b
-            const int p0 = std::max(0, -d);
-            const int pe = std::min(a.length, b.length - d);
-            int sum = 0, best = 0, start = p0, best_end = p0;
-            int p = p0;
-            while (p < pe) {
-                sum += NSCRMATRIX[a.residues[p] & 31][b.residues[p + d] & 31];
-                if (sum > best) {
-                    best = sum;
-                    best_end = p;
-                }
-                if (sum < 0 || p == pe - 1) {
-                    if (best >= T) {
-                        for (int q = start; q <= best_end; ++q) {
-                            ++counts[i][q];
-                            ++counts[j][q + d];
-                        }
-                        p = best_end + 2;
-                    } else {
-                        p = p + 1;
-                    }
-                    sum = best = 0;
-                    start = best_end = p;
-                    continue;
-                }
-                ++p;
-            }
-        }
-    return counts;
-}
-
 // ---- geometry ---------------------------------------------------------------------------------
 
 int bseq_extent(const EditSession& s) {
@@ -397,32 +351,7 @@ Window bseq_create(Window dialog, const Rect& r, EditSession* s, const PaneMetri
 
 bool bseq_compute_counts(Window pane) {
     if (!is_pane(pane)) return false;
-    EditSession& s = *g.session;
-    PairCountMember members[limits::kMaxMembers];
-    bool ok = true;
-    int locked[limits::kMaxMembers] = {};
-    for (int i = 0; i < s.m; ++i) {
-        members[i].length = s.members[i].length;
-        members[i].offset = s.members[i].offset;
-        if (s.members[i].length <= 0) continue;
-        members[i].residues = SEQ_GETPTR(s.members[i].seq, 0);
-        if (!members[i].residues) {
-            ok = false;
-            break;
-        }
-        locked[i] = 1;
-    }
-    if (ok) {
-        try {
-            g.counts = bseq_pair_counts(members, s.m, s.threshold);
-        } catch (const std::bad_alloc&) {
-            g.counts.clear();
-            ok = false;
-        }
-    }
-    for (int i = 0; i < s.m; ++i)
-        if (locked[i]) SEQ_RELPTR(s.members[i].seq);
-    return ok;
+    return blk_member_pair_counts(g.session->copy, false, &g.counts);
 }
 
 void bseq_repaint_columns(Window pane, int c0, int c1) {
@@ -442,7 +371,7 @@ void bseq_release(Window pane) {
     if (pane == g.pane) g.counts.clear();
 }
 
-const std::vector<std::vector<std::uint8_t>>* bseq_counts(Window pane) {
+const PairCounts* bseq_counts(Window pane) {
     return is_pane(pane) ? &g.counts : nullptr;
 }
 

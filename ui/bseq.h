@@ -1,9 +1,10 @@
 // The block editor's sequence pane (class "blkseqwin", control 208 of the editor): one
 // row per member with the member's whole sequence laid out in the block's columns, each
 // residue shaded by the number of other members it pairs with in a high-scoring segment
-// pair, the block's current columns framed, a black bar over the current and a gray bar
-// under the original bounds.  Dragging the frame's left or right edge sends the editor
-// command 208 with the drop column (low word) and the other edge's column (high word).
+// pair (the pair counts of model/blkcore, by which the trim counts too), the block's
+// current columns framed, a black bar over the current and a gray bar under the original
+// bounds.  Dragging the frame's left or right edge sends the editor command 208 with the
+// drop column (low word) and the other edge's column (high word).
 //
 // Drawing coordinates while painting: the origin is at (-cw * s, ch / 2 + 2); column c is
 // drawn from x = (c + 1) * cw, row i covers y from i * rh to (i + 1) * rh.
@@ -12,27 +13,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/blkcore.h"
 #include "platform/qt/window.h"
 #include "ui/bedit.h"
 
 namespace kudra {
 
 inline constexpr const char* kPaneClass = "blkseqwin";
-
-// ---- pair counts (pure) ---------------------------------------------------------------------
-
-struct PairCountMember {
-    const std::uint8_t* residues = nullptr;  // codes, length of them; null for a deleted member
-    int length = 0;
-    int offset = 0;
-};
-// For each member, length + 1 counts: residue p's count is the number of other members
-// with which it lies in a maximal-scoring segment of best sum at least the threshold, the
-// two members aligned by their offsets (residue p of i faces p + offset[i] - offset[j] of
-// j).  A threshold below 1 counts as 1 (a segment must score above 0).  Members without
-// residues get an empty vector.
-std::vector<std::vector<std::uint8_t>> bseq_pair_counts(const PairCountMember* members, int m,
-                                                        int threshold);
 
 // ---- geometry (pure) ------------------------------------------------------------------------
 
@@ -84,8 +71,9 @@ void bseq_unregister();
 // session, with the metrics; Window::none on failure.
 platform::Window bseq_create(platform::Window dialog, const platform::Rect& r, EditSession* s,
                              const PaneMetrics& pm);
-// (Re)builds the pair counts from the members' residues and the session's threshold; false
-// when a member's residues cannot be reached or memory runs out.
+// (Re)builds the pair counts of every member under the working copy's cutoff (the
+// session's threshold); false when a member's residues cannot be reached or memory runs
+// out.
 bool bseq_compute_counts(platform::Window pane);
 // Invalidates the block's current columns (2 pixels wider each side) over every row.
 void bseq_repaint_block(platform::Window pane);
@@ -94,7 +82,7 @@ void bseq_repaint_columns(platform::Window pane, int c0, int c1);
 // Releases the counts (the editor closes).
 void bseq_release(platform::Window pane);
 // For tests: the pane's counts, scroll position and drag.
-const std::vector<std::vector<std::uint8_t>>* bseq_counts(platform::Window pane);
+const PairCounts* bseq_counts(platform::Window pane);
 int bseq_scroll_pos(platform::Window pane);
 PaneMetrics bseq_metrics(platform::Window pane);
 

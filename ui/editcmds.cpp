@@ -84,7 +84,9 @@ std::size_t g_paste_at = 0;
 std::string editcmds_sequence_text(ObjId seq) {
     std::string out;
     const std::string name = full_text(SEQ_GETNAME, seq, "(no name)");
-    const std::string title = full_text(SEQ_GETTITLE, seq, "(untitled)");
+    std::string title = full_text(SEQ_GETTITLE, seq, "(untitled)");
+    // A title read from a file keeps the line end of its header line.
+    while (!title.empty() && (title.back() == '\r' || title.back() == '\n')) title.pop_back();
     if (!name.empty() || !title.empty()) {
         out += '>';
         out += name;

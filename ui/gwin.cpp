@@ -5,8 +5,11 @@
 //   geometry      drawing width, column boundaries, repaint rows, ruler steps and marks,
 //                 scroll maxima, rubber rectangle columns, zoom buttons (pure)
 //   paint plan    a row's bars and fills (one walk, shared by the plan and the drawer)
-//   painting      GWIN_DRAWSCHEMATIC, GWIN_DRAWRULER, the drawing pane, names, ruler,
-//                 the zoom buttons, the highlight ribbon
+//   painting      the rows' drawings at pixel resolution, kept between the pane's paints
+//                 with the key of everything they are made from (the grid's change count,
+//                 the matrix, shading, colors, gap character, width) and planned again when
+//                 it differs; GWIN_DRAWSCHEMATIC, GWIN_DRAWRULER, the drawing pane, names,
+//                 ruler, the zoom buttons, the highlight ribbon
 //   gestures      the drawing pane's rubber rectangle (the name drag is shared with the
 //                 alignment window, ui/panes)
 //   scrolling     the scroll bars' and keys' requests, in pixels
@@ -17,12 +20,16 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/limits.h"
 #include "model/aln.h"
+#include "model/clrmap.h"
+#include "model/scr.h"
 #include "model/seq.h"
 #include "platform/qt/mdi.h"
 #include "ui/clr.h"
@@ -205,69 +212,208 @@ ZoomButtons gwin_zoom_buttons(const GwinMetrics& m, int xchar, int xicon, int yi
 
 namespace {
 
-// GWIN_DRAWSCHEMATIC drawing only what falls in drawing x [clip_left, clip_right).
-int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pitch, int h,
-                   int clip_left, int clip_right, Rgb fill) {
-    int n = ALN_COLUMNS();
-    if (n == 0) return 0;
-    const int thick = gwin_thick(h), thin = gwin_thin(h);
-    char gap = SWIN_GETGAPCHAR();
-    int option = NCLROPT;
+// What painting a row takes, kept between paints: its bars at pixel resolution for one
+// drawing width, before any clipping.  Bar b covers x [x0, x1) with its fills, the pixels'
+// colors at colors[first .. first + x1 - x0), and its frame [x0, x1] (inclusive).
+struct PlannedBar {
+    int x0 = 0, x1 = 0;
+    bool linked = false;
+    std::size_t first = 0;
+};
+
+// Stands for the fill a row is drawn with before any of its attributes sets one (an
+// attribute without colors keeps the fill in force, also across rows); no 0xRRGGBB color
+// has these bits.
+constexpr Rgb kFillIn = 0xFE000000u;
+
+struct RowDrawing {
+    bool planned = false;
+    std::vector<PlannedBar> bars;
+    std::vector<Rgb> colors;  // kFillIn where the fill coming in shows
+    bool takes_fill = false;  // some color is kFillIn
+    Rgb fill_out = kFillIn;   // the fill after the row; kFillIn passes on the one that came in
+};
+
+// The score matrix and alphabet as the shading values and letters are made from them.
+struct MatrixImage {
+    std::int8_t scores[kMatrixRows][kMatrixCols] = {};
+    std::int16_t lowest = 0;
+    char symbols[kMaxSymbols + 1] = {};
+
+    static MatrixImage current() {
+        MatrixImage m;
+        std::memcpy(m.scores, NSCRMATRIX, sizeof m.scores);
+        m.lowest = NLOSCR;
+        std::memcpy(m.symbols, CSYMBOL, sizeof m.symbols);
+        return m;
+    }
+    bool operator==(const MatrixImage& o) const {
+        return std::memcmp(scores, o.scores, sizeof scores) == 0 && lowest == o.lowest &&
+               std::memcmp(symbols, o.symbols, sizeof symbols) == 0;
+    }
+};
+
+// Everything a row's drawing is made from.  The grid is named by its change count; the
+// color map and the shading bounds by the attribute table they give.
+struct DrawingKey {
+    std::uint64_t grid = 0;
+    MatrixImage matrix;
+    int columns = 0, wd = 0, option = 0;
+    int selected = 0;  // the selected row, under pair-score shading (else 0)
+    char gap = 0;
+    AttributeTable table;
+
+    bool same_values(const DrawingKey& o) const {
+        return grid == o.grid && columns == o.columns && matrix == o.matrix;
+    }
+    bool operator==(const DrawingKey& o) const {
+        return same_values(o) && wd == o.wd && option == o.option && selected == o.selected &&
+               gap == o.gap && table == o.table;
+    }
+};
+
+// The rows' drawings for one key, planned when first painted; the column means for the
+// grid and matrix of the key (under mean-score shading).
+struct SchematicDrawing {
+    std::optional<DrawingKey> key;  // none before the first paint
+    bool have_means = false;
+    std::vector<std::int8_t> means;
+    std::vector<int> xs;  // column boundary k at x = xs[k]
     std::vector<char> chars;
     std::vector<std::int8_t> values;
-    std::vector<std::int8_t> means;  // the mean scores, once for all rows
-    std::vector<Rgb> strip;          // the fill colors of one bar, pixel by pixel
-    try {
-        chars.resize(static_cast<std::size_t>(n + 16));
-        values.resize(static_cast<std::size_t>(n + 16));
-        if (option == ALN_SHADE_MEAN) means.resize(static_cast<std::size_t>(n + 16));
-    } catch (const std::bad_alloc&) {
-        return 1;
+    RowDrawing rows[limits::kMaxRows];
+
+    // Takes the key; every row whose key part changed is planned again when painted.
+    void take(const DrawingKey& now) {
+        if (key && now == *key) return;
+        if (!key || !now.same_values(*key)) have_means = false;
+        for (RowDrawing& r : rows) r.planned = false;
+        key = now;
+        xs.clear();
     }
-    if (!means.empty() && !aln_column_means(0, n - 1, means.data())) means.clear();
-    std::vector<int> xs;  // the column boundaries' x, once for all rows
-    try {
-        xs.resize(static_cast<std::size_t>(n + 1));
-    } catch (const std::bad_alloc&) {
-        return 1;
+    void forget() {
+        key.reset();
+        have_means = false;
+        for (RowDrawing& r : rows) r = RowDrawing{};
+        std::vector<int>().swap(xs);
+        std::vector<std::int8_t>().swap(means);
+        std::vector<char>().swap(chars);
+        std::vector<std::int8_t>().swap(values);
     }
-    for (int k = 0; k <= n; ++k) xs[static_cast<std::size_t>(k)] = gwin_column_x(wd, k, n);
-    const AttributeTable table;
-    Brush black = stock_black_brush();
-    first_row = std::max(first_row, 1);
-    last_row = std::min(last_row, limits::kMaxRows);
-    int strip_x = 0;  // the drawing x of strip[0]
-    for (int row = first_row; row <= last_row; ++row) {
-        if (ALN_SEQID(row) == 0) continue;
-        if (!ALN_FORMATTEDSEQ(row, 0, n - 1, chars.data(), values.data(), option, gap,
-                              means.empty() ? nullptr : means.data()))
-            continue;
-        const int y = row * pitch;
-        const std::int8_t* v = values.data();
+};
+
+SchematicDrawing g_drawing;    // the drawing pane's
+std::uint64_t g_rows_planned;  // every row planned, in any drawing
+
+DrawingKey key_now(int wd) {
+    DrawingKey k;
+    k.grid = aln_change_count();
+    k.matrix = MatrixImage::current();
+    k.columns = ALN_COLUMNS();
+    k.wd = wd;
+    k.option = NCLROPT;
+    k.selected = k.option == ALN_SHADE_PAIR ? ALN_GETSELECT() : 0;
+    k.gap = SWIN_GETGAPCHAR();
+    return k;
+}
+
+// Plans the row into r from the grid (false, r unplanned, when its cells cannot be read
+// or memory runs out).
+bool plan_row(SchematicDrawing& d, int row, RowDrawing& r) {
+    const DrawingKey& k = *d.key;
+    const int n = k.columns;
+    try {
+        if (d.xs.size() != static_cast<std::size_t>(n + 1)) {
+            d.xs.resize(static_cast<std::size_t>(n + 1));
+            for (int c = 0; c <= n; ++c)
+                d.xs[static_cast<std::size_t>(c)] = gwin_column_x(k.wd, c, n);
+        }
+        d.chars.resize(static_cast<std::size_t>(n));
+        d.values.resize(static_cast<std::size_t>(n));
+        if (k.option == ALN_SHADE_MEAN && !d.have_means) {
+            d.means.resize(static_cast<std::size_t>(n));
+            d.have_means = aln_column_means(0, n - 1, d.means.data()) != 0;
+        }
+        if (!ALN_FORMATTEDSEQ(
+                row, 0, n - 1, d.chars.data(), d.values.data(), k.option, k.gap,
+                k.option == ALN_SHADE_MEAN && d.have_means ? d.means.data() : nullptr))
+            return false;
+        r.bars.clear();
+        r.colors.clear();
+        r.takes_fill = false;
+        Rgb fill = kFillIn;
+        std::size_t first = 0;
+        const std::int8_t* v = d.values.data();
+        const int* xs = d.xs.data();
+        const AttributeTable& table = k.table;
         walk_row(
-            chars.data(), [&table, v](int k) { return table.attribute(v[k]); }, n, gap,
-            // A fill of [x(from), x(to)) in the color CLR_SETDC would fill with, gathered
-            // into the bar's strip (only what the clip lets through).
+            d.chars.data(), [&table, v](int c) { return table.attribute(v[c]); }, n, k.gap,
+            // A fill of [x(from), x(to)) in the color CLR_SETDC would fill with.
             [&](int from, int to, bool, int attribute) {
                 fill = table.fill(attribute, fill);
-                int x0 = std::max(xs[static_cast<std::size_t>(from)], clip_left);
-                int x1 = std::min(xs[static_cast<std::size_t>(to)], clip_right);
+                int x0 = xs[from], x1 = xs[to];
                 if (x1 <= x0) return;
-                if (strip.empty()) strip_x = x0;
-                strip.resize(static_cast<std::size_t>(x1 - strip_x), fill);
+                r.colors.resize(r.colors.size() + static_cast<std::size_t>(x1 - x0), fill);
+                if (fill == kFillIn) r.takes_fill = true;
             },
-            // The bar's fills, [top + 1, top + height - 1) high, then its frame.
             [&](int from, int to, bool linked) {
-                int height = linked ? thick : thin;
-                int top = y - height / 2;
-                if (!strip.empty() && height > 2)
-                    dc.fill_columns(strip_x, top + 1, height - 2, strip.data(),
-                                    static_cast<int>(strip.size()));
-                strip.clear();
-                int x0 = xs[static_cast<std::size_t>(from)], x1 = xs[static_cast<std::size_t>(to)];
-                if (x1 < clip_left || x0 >= clip_right) return;
-                dc.frame_rect({x0, top, x1 + 1, top + height}, black);
+                r.bars.push_back({xs[from], xs[to], linked, first});
+                first = r.colors.size();
+                assert(first - r.bars.back().first == static_cast<std::size_t>(xs[to] - xs[from]));
             });
+        r.fill_out = fill;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    r.planned = true;
+    ++g_rows_planned;
+    return true;
+}
+
+// Draws a planned row on line y, only what falls in drawing x [clip_left, clip_right):
+// each bar's fills, [top + 1, top + height - 1) high, then its frame.  Fills kFillIn with
+// fill_in.
+void draw_row(DrawContext& dc, const RowDrawing& r, int y, int thick, int thin, int clip_left,
+              int clip_right, Rgb fill_in, std::vector<Rgb>& scratch, const Brush& black) {
+    for (const PlannedBar& bar : r.bars) {
+        const int height = bar.linked ? thick : thin;
+        const int top = y - height / 2;
+        const int a = std::max(bar.x0, clip_left), b = std::min(bar.x1, clip_right);
+        if (b > a && height > 2) {
+            const Rgb* colors = r.colors.data() + bar.first + (a - bar.x0);
+            if (r.takes_fill) {
+                scratch.assign(colors, colors + (b - a));
+                std::replace(scratch.begin(), scratch.end(), kFillIn, fill_in);
+                colors = scratch.data();
+            }
+            dc.fill_columns(a, top + 1, height - 2, colors, b - a);
+        }
+        if (bar.x1 < clip_left || bar.x0 >= clip_right) continue;
+        dc.frame_rect({bar.x0, top, bar.x1 + 1, top + height}, black);
+    }
+}
+
+// GWIN_DRAWSCHEMATIC drawing only what falls in drawing x [clip_left, clip_right), with the
+// rows' drawings of d (planned as needed); fill is the fill in force before the first row.
+int draw_schematic(DrawContext& dc, SchematicDrawing& d, int first_row, int last_row, int wd,
+                   int pitch, int h, int clip_left, int clip_right, Rgb fill) {
+    if (ALN_COLUMNS() == 0) return 0;
+    d.take(key_now(wd));
+    const int thick = gwin_thick(h), thin = gwin_thin(h);
+    Brush black = stock_black_brush();
+    std::vector<Rgb> scratch;
+    first_row = std::max(first_row, 1);
+    last_row = std::min(last_row, limits::kMaxRows);
+    for (int row = first_row; row <= last_row; ++row) {
+        if (ALN_SEQID(row) == 0) continue;
+        RowDrawing& r = d.rows[row - 1];
+        if (!r.planned && !plan_row(d, row, r)) continue;
+        try {
+            draw_row(dc, r, row * pitch, thick, thin, clip_left, clip_right, fill, scratch, black);
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
+        if (r.fill_out != kFillIn) fill = r.fill_out;
     }
     return 1;
 }
@@ -276,9 +422,18 @@ int draw_schematic(DrawContext& dc, int first_row, int last_row, int wd, int pit
 
 int GWIN_DRAWSCHEMATIC(DrawContext& dc, int first_row, int last_row, int wd, int pitch, int h) {
     Brush brush = dc.select_brush(Brush{});  // the brush in force, left selected
-    return draw_schematic(dc, first_row, last_row, std::max(1, wd), std::max(1, pitch), h,
+    SchematicDrawing once;                   // another device's drawing: planned for this call only
+    return draw_schematic(dc, once, first_row, last_row, std::max(1, wd), std::max(1, pitch), h,
                           std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
                           brush ? brush.color() : rgb(255, 255, 255));
+}
+
+std::uint64_t gwin_rows_planned() {
+    return g_rows_planned;
+}
+
+void gwin_forget_drawing() {
+    g_drawing.forget();
 }
 
 void GWIN_DRAWRULER(DrawContext& dc, int width, int char_width, int, int major_tick, int minor_tick,
@@ -324,8 +479,8 @@ void paint_data(Window w) {
     RowSpan rows = gwin_paint_rows(g.m.P, top, bottom);
     dc.set_origin({XCHAR - g.hpos, -g.vpos});
     if (rows.first <= rows.last)
-        draw_schematic(dc, rows.first, rows.last, g.wd, g.m.P, YCHAR, left - 1, right + 1,
-                       rgb(255, 255, 255));
+        draw_schematic(dc, g_drawing, rows.first, rows.last, g.wd, g.m.P, YCHAR, left - 1,
+                       right + 1, rgb(255, 255, 255));
     if (g.highlight) dc.invert_region(g.highlight);
 }
 
@@ -743,6 +898,7 @@ int GWIN_SETUP(InstanceHandle, InstanceHandle previous) {
 
 void GWIN_SHUTDOWN() {
     mwin_set_schematic_view({});
+    g_drawing.forget();
     g.highlight = Region{};
 }
 

@@ -137,6 +137,16 @@ long DrwDataWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std
 long DrwNameWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 long DrwRulerWndProc(platform::Window w, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
 
+// The drawing pane keeps each row's drawing between paints, at pixel resolution, for the
+// grid (its change count, model/aln.h), the score matrix and alphabet, the shading option
+// (with the selected row under pair-score shading), the color map's attributes, the gap
+// character and the drawing width it was made from; a
+// paint plans again every row whose drawing was made from anything else.
+// The number of row drawings planned so far (by the pane and by GWIN_DRAWSCHEMATIC), and
+// dropping the pane's kept drawings (the next paint plans every row it shows).
+std::uint64_t gwin_rows_planned();
+void gwin_forget_drawing();
+
 void GWIN_REFRESHWIN();
 void GWIN_SETSCROLLPARAMS();
 void GWIN_CHANGESLCTRGN();

@@ -38,6 +38,7 @@ class AttributeTable {
         return attribute >= 0 && attribute < kAttributes && fill_[attribute] != kKeep;
     }
     static constexpr int kCount = 17;  // attributes 0..16 have their entries
+    bool operator==(const AttributeTable&) const = default;
 
   private:
     static std::uint32_t fill_outside(int attribute, std::uint32_t current);

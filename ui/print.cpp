@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/limits.h"
@@ -50,6 +51,8 @@ Window g_print_owner = Window::none;
 PrinterChoice g_printing_on;  // the printer of the print that runs
 bool g_abort = false;         // the Printing dialog's Cancel was pressed
 PrintReport g_report;
+std::function<void(int)> g_page_hook;  // print_set_page_hook
+int g_runs = 0;                        // prints begun
 
 constexpr int kDateTimeMax = 40;
 constexpr int kSchematicNameRoom = 14;
@@ -374,7 +377,9 @@ class Printout {
         std::snprintf(number, sizeof number, "Page %d", page);
         dc_.set_text_align(TA_RIGHT | TA_TOP);
         dc_.text_out(m_.W - 2 * cw, m_.H - 5 * th / 2, number);
-        return dc_.end_page() > 0;
+        if (dc_.end_page() <= 0) return false;
+        if (g_page_hook && is_window(g_print_dialog)) g_page_hook(page);
+        return true;
     }
 
     void draw(const PrintItem& item) {
@@ -720,6 +725,7 @@ const PrintReport& print_last_report() {
 
 int print_workspace(Window owner, const PrinterChoice& printer, const PrintOptions& options) {
     g_report = PrintReport{};
+    ++g_runs;
     PrinterContext dc(printer);
     if (!dc.ok()) return 1;
     g_report.resolution = dc.resolution();
@@ -762,11 +768,23 @@ int CMD_PRINTSETUP(Window owner) {
     return 1;
 }
 
-int print_to_pdf(const std::string& path) {
+void print_choose_pdf(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target = fs::absolute(path, ec);
     print_set_printer({PDF_PRINTER, PDF_DRIVER, ec ? path : target.string()});
+}
+
+int print_runs() {
+    return g_runs;
+}
+
+void print_set_page_hook(std::function<void(int)> hook) {
+    g_page_hook = std::move(hook);
+}
+
+int print_to_pdf(const std::string& path) {
+    print_choose_pdf(path);
     int result = print_workspace(HAPPWND, print_printer(), print_options_load());
     InfoContext screen;
     CLR_SWITCHDEVICE(screen, kScreenDevice);

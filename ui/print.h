@@ -15,6 +15,7 @@
 // 0..2.  Every section starts on a new page (unless the page is still empty).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,9 +153,16 @@ struct PrintReport {
 };
 const PrintReport& print_last_report();
 
-// kudra --print-pdf: prints the workspace with the stored options into the PDF file.  0
-// when the file was written.
+// kudra --print-pdf: chooses the PDF printer writing that file (made absolute), then
+// prints the workspace with the stored options on it.  0 when the file was written.
 int print_to_pdf(const std::string& path);
+// The choice alone, as Printer Setup would make it.
+void print_choose_pdf(const std::string& path);
+// How many prints print_workspace has begun in this process.
+int print_runs();
+// For runs without a person (kudra --screenshot): called with the page's number each
+// time a page has gone out while the Printing dialog stands; empty (the default) for none.
+void print_set_page_hook(std::function<void(int page)> hook);
 
 // Installs CMD_PRINT and CMD_PRINTSETUP as the frame's commands.
 void print_join_frame();

@@ -7,9 +7,12 @@
 // clear the workspace, rebuild the block list and show the score matrix's title.
 #include "ui/startup.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
+#include "core/limits.h"
 #include "files/filekind.h"
 #include "files/modules.h"
 #include "files/scrfile.h"
@@ -59,6 +62,7 @@ std::vector<std::string> g_commands;
 std::size_t g_next_command = 0;  // the next of g_commands to choose
 bool g_dialog_shot = false;      // the screenshot was taken with a command's dialog
 std::vector<std::string> g_ranges;
+int g_select_row = 0;  // the row --select makes the selected one (0: none)
 StartupSearch g_search = StartupSearch::none;
 bool g_search_begun = false;
 Cursor g_saved_cursor = Cursor::arrow;
@@ -141,6 +145,10 @@ void set_startup_search(StartupSearch mode) {
     g_search = mode;
 }
 
+void set_startup_selection(int row) {
+    g_select_row = row;
+}
+
 namespace {
 
 // Dispatches what is queued, without waiting.
@@ -159,6 +167,49 @@ void drain_queue() {
 }  // namespace
 
 namespace {
+
+// The image of the frame with what stands over it, taken once per run.
+void take_dialog_image() {
+    if (!g_screenshot.empty() && !g_dialog_shot)
+        g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+}
+
+// What a user does with the mouse where no menu item offers it, named for --command as a
+// menu item is: the place, then the act.
+struct Gesture {
+    const char* path;
+    bool (*possible)();
+    int (*run)(Window frame);
+    const char* impossible;  // why it cannot be done when it cannot
+};
+const Gesture kGestures[] = {
+    // A double click on the selected row's name: its sequence information.
+    {"Names>Double click", [] { return ALN_GETSELECT() != 0; }, CMD_SEQINFO,
+     "no row is selected (--select ROW)"},
+};
+
+// "Popup>Item" as find_menu_item compares it: blanks around either part dropped, case
+// ignored.
+std::string command_key(const std::string& path) {
+    auto trim = [](std::string s) {
+        const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+        s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
+        s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    const std::size_t gt = path.find('>');
+    if (gt == std::string::npos) return trim(path);
+    return trim(path.substr(0, gt)) + '>' + trim(path.substr(gt + 1));
+}
+
+const Gesture* find_gesture(const std::string& path) {
+    const std::string key = command_key(path);
+    for (const Gesture& g : kGestures)
+        if (command_key(g.path) == key) return &g;
+    return nullptr;
+}
 
 // A command without "Popup>" names a push button of the dialog the previous command
 // opened: while the next commands are such buttons, they are pressed in turn (a button may
@@ -189,28 +240,53 @@ int run_startup_commands() {
         ALN_SETRANGE(row, start, end);
     }
     if (!g_ranges.empty()) SELECTIONCHANGED();
+    if (g_select_row != 0) {
+        if (g_select_row < 1 || g_select_row > limits::kMaxRows || ALN_SEQID(g_select_row) == 0) {
+            std::fprintf(stderr, "kudra: --select %d: not a row with a sequence\n", g_select_row);
+            return 1;
+        }
+        CMD_SELECTROW(g_select_row);
+    }
     g_search_begun = false;
+    g_dialog_shot = false;  // each run takes its own image
     set_modal_hook([](Window dialog) {
         if (g_search != StartupSearch::none && !g_search_begun && is_window(search_dialog())) {
             g_search_begun = true;
             post_message(search_dialog(), WM_COMMAND, command_wparam(IDOK, BN_CLICKED), 0);
             return false;
         }
-        if (dialog != Window::none) press_dialog_buttons(dialog);
+        if (dialog != Window::none) {
+            press_dialog_buttons(dialog);
+            // A button that ended the dialog (OK) leaves the image to what comes next.
+            if (!is_window_visible(dialog)) return false;
+        }
         if (g_screenshot.empty()) return false;
-        if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+        take_dialog_image();
         return true;
     });
     if (g_search == StartupSearch::progress && !g_screenshot.empty()) {
         tbar_window_set_half_hook([] {
-            if (!g_dialog_shot) g_dialog_shot = save_window_image(HAPPWND, g_screenshot);
+            take_dialog_image();
             tbar_cancel();
         });
     }
+    // A print that a command starts is drawn while its Printing dialog stands, once the
+    // first page is out; the print then runs to its end.
+    if (!g_screenshot.empty()) print_set_page_hook([](int) { take_dialog_image(); });
     int status = 0;
     for (g_next_command = 0; g_next_command < g_commands.size();) {
         const std::string command = g_commands[g_next_command++];
         drain_queue();
+        if (const Gesture* gesture = find_gesture(command)) {
+            if (!gesture->possible()) {
+                std::fprintf(stderr, "kudra: --command \"%s\": %s\n", command.c_str(),
+                             gesture->impossible);
+                status = 1;
+                break;
+            }
+            gesture->run(HAPPWND);
+            continue;
+        }
         MenuItemFound item = find_menu_item(HAPPWND, command);
         if (item.id == 0) {
             std::fprintf(stderr, "kudra: --command \"%s\": no such menu item\n", command.c_str());
@@ -227,6 +303,7 @@ int run_startup_commands() {
     drain_queue();
     set_modal_hook(nullptr);
     tbar_window_set_half_hook(nullptr);
+    print_set_page_hook(nullptr);
     return status;
 }
 
@@ -340,10 +417,23 @@ int WINMAIN(InstanceHandle instance, InstanceHandle previous, const char* comman
         return 1;
     }
     Accel accelerators = load_accelerators(SZAPPNAME);
+    // The PDF file is the printer of the whole run: a print a command starts goes there.
+    if (!g_print_pdf.empty()) print_choose_pdf(g_print_pdf);
+    const int prints_before = print_runs();
     int failed = run_startup_commands();
     if (!failed && !g_print_pdf.empty()) {
-        int printed = print_to_pdf(g_print_pdf);
+        // What the commands left is printed, unless they printed it themselves.
+        int printed = print_last_report().pages > 0 ? 0 : 1;
+        if (print_runs() == prints_before) {
+            if (!g_screenshot.empty()) print_set_page_hook([](int) { take_dialog_image(); });
+            printed = print_to_pdf(g_print_pdf);
+            print_set_page_hook(nullptr);
+        }
         if (printed != 0) std::fprintf(stderr, "kudra: cannot print to %s\n", g_print_pdf.c_str());
+        if (!g_screenshot.empty() && !g_dialog_shot && !save_window_image(HAPPWND, g_screenshot)) {
+            std::fprintf(stderr, "kudra: cannot write %s\n", g_screenshot.c_str());
+            printed = 1;
+        }
         destroy_window(HAPPWND);
         Msg m;
         while (get_message(m)) dispatch_message(m);

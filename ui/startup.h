@@ -70,9 +70,11 @@ std::string startup_file_name(const std::string& path);
 // For contributors: when set, WINMAIN renders the frame into this PNG file once start-up
 // is done, then ends the program as the frame's destruction does.
 void set_screenshot_path(std::string path);
-// For contributors: when set, WINMAIN prints the workspace with the stored print options
-// into this PDF file once start-up is done, then ends the program (exit code 1 when the
-// file could not be written).
+// For contributors: when set, the PDF printer writing this file is the run's printer.
+// After the startup commands WINMAIN prints what they left with the stored print options,
+// unless a command printed ("File>Print..." then "OK"), and ends the program, with exit
+// code 1 when the print was not written.  With a screenshot path the image is taken once
+// the first page is out, with the Printing dialog over the frame.
 void set_print_pdf_path(std::string path);
 // For contributors and tests: menu items chosen in order once start-up has read the
 // command line's file, each named "Popup>Item" as find_menu_item (platform/qt/menu.h)
@@ -81,12 +83,20 @@ void set_print_pdf_path(std::string path);
 // written, and every such dialog is closed as Cancel closes it; otherwise the image is
 // taken after the last command.
 // A command that names no popup ("Significance options...") presses that push button of
-// the dialog the command before it opened.
+// the dialog the command before it opened; a button that ends the dialog (the Print
+// dialog's "OK") leaves the image to the dialog that follows.
+// Besides menu items, a command may name a mouse action no menu item offers:
+// "Names>Double click", the double click on the selected row's name, opens that
+// sequence's information dialog (a failure as a grayed item when no row is selected).
 void set_startup_commands(std::vector<std::string> commands);
 // For contributors and tests: selected ranges set once the command line's file is read,
 // before the commands, each "ROW:START-END" (row 1..30, positions 0-based, the range
 // half-open), as kudra-cli's --range reads them.
 void set_startup_ranges(std::vector<std::string> ranges);
+// For contributors and tests: the row (1..30, holding a sequence) selected as a click on
+// its name selects it, after the ranges and before the commands (0: none); Copy, Cut,
+// Clear and the information dialog take it.
+void set_startup_selection(int row);
 // What the search dialog does when a startup command opens it.
 enum class StartupSearch {
     none,      // it waits for the user (or, with a screenshot, is drawn and cancelled)
@@ -96,8 +106,8 @@ enum class StartupSearch {
 };
 void set_startup_search(StartupSearch mode);
 // Chooses the startup commands; 0 when all were chosen, 2 when one names no menu item, 1
-// when one is grayed or a range cannot be read (each with a line on standard error naming
-// it; the rest are not chosen).
+// when one is grayed or a range or the selected row cannot be read (each with a line on standard
+// error naming it; the rest are not chosen).
 int run_startup_commands();
 
 }  // namespace kudra

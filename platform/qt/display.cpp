@@ -204,24 +204,37 @@ bool save_window_image(Window w, const std::string& path) {
     QWidget* target = r->host;
     while (target && !target->isWindow()) target = target->parentWidget();
     if (!target) return false;
-    QPixmap image = target->grab();
-    // The dialogs and message boxes shown over it, where they stand on the screen.
+    // The dialogs and message boxes shown over the window, owners before the windows they
+    // own (the progress window over the search dialog).
+    std::vector<std::pair<int, QWidget*>> shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == target || !top->isVisible() || !top->isWindow()) continue;
+        if (!(top->windowType() == Qt::Dialog || qobject_cast<QDialog*>(top))) continue;
+        int depth = 0;
+        for (QWidget* up = top->parentWidget(); up; up = up->parentWidget()) ++depth;
+        shown.emplace_back(depth, top);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The image covers the window and every dialog where they stand on the screen: a
+    // dialog centred on a screen larger than the window shows whole, over the screen's
+    // background where it reaches past the window.
+    auto screen_rect = [](QWidget* top) {
+        return QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+    };
+    const QRect window_area = screen_rect(target);
+    QRect area = window_area;
+    for (const auto& [depth, top] : shown) area |= screen_rect(top);
+    const QPixmap window = target->grab();
+    const qreal ratio = window.devicePixelRatio();
+    QPixmap image(area.size() * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0x40, 0x40, 0x40));
     {
         QPainter p(&image);
-        const QPoint origin = target->mapToGlobal(QPoint(0, 0));
-        // Owners before the windows they own (the progress window over the search dialog).
-        std::vector<std::pair<int, QWidget*>> shown;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top == target || !top->isVisible() || !top->isWindow()) continue;
-            if (!(top->windowType() == Qt::Dialog || qobject_cast<QDialog*>(top))) continue;
-            int depth = 0;
-            for (QWidget* up = top->parentWidget(); up; up = up->parentWidget()) ++depth;
-            shown.emplace_back(depth, top);
-        }
-        std::stable_sort(shown.begin(), shown.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        p.drawPixmap(window_area.topLeft() - area.topLeft(), window);
         for (const auto& [depth, top] : shown)
-            p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
+            p.drawPixmap(screen_rect(top).topLeft() - area.topLeft(), top->grab());
     }
     // Light compression: the image is for looking at, and the strongest compression would
     // take longer than starting the program.

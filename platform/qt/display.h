@@ -58,7 +58,9 @@ int get_system_metric(SystemMetric m);
 AlertSink& message_box_alert_sink();
 
 // Paints whatever is invalid and writes an image of the window, with its menu bar, into a
-// PNG file; false when the window does not exist or the file cannot be written.
+// PNG file; false when the window does not exist or the file cannot be written.  The
+// dialogs and message boxes standing over it are drawn where they stand; the image grows
+// to show them whole when they reach past the window (as on a screen larger than it).
 // Used by: start-up's screenshot (ui/startup, set_screenshot_path).
 bool save_window_image(Window w, const std::string& path);
 

@@ -615,6 +615,68 @@ TEST_F(AlnTest, ModifiedFlagFollowsChangesOfRows) {
     EXPECT_EQ(ALN_GETMODIFY(), 0);
 }
 
+// What is drawn from the grid is kept while its change count stays: every operation that
+// changes cells, links, rows or columns must move it, and reading or selecting must not.
+TEST_F(AlnTest, ChangeCountMovesWithEveryChangeOfTheGridAndOnlyThen) {
+    add_named_rows(3);
+    ASSERT_NE(add_row("ACDEFGHIK", "long"), 0);
+    struct Step {
+        const char* what;
+        bool changes;
+        bool (*run)();
+    };
+    const Step steps[] = {
+        {"formatted row", false,
+         [] {
+             char c[16];
+             std::int8_t v[16];
+             return ALN_FORMATTEDSEQ(1, 0, 8, c, v, ALN_SHADE_MEAN, '-') == 1;
+         }},
+        {"column means", false,
+         [] {
+             std::int8_t m[16];
+             return aln_column_means(0, 8, m) == 1;
+         }},
+        {"positions and residues", false,
+         [] {
+             std::uint8_t codes[16];
+             return ALN_COLFROMPOS(4, 3) == 3 && ALN_POSFROMCOL(4, 3) == 3 &&
+                    ALN_SEQDATA(4, 0, 9, codes) == 1;
+         }},
+        {"invariant check", false, [] { return aln_check_invariants(nullptr); }},
+        {"selected range", false, [] { return ALN_SETRANGE(1, 1, 3) == 1; }},
+        {"selected row", false, [] { return ALN_SETSELECT(2) == 2; }},
+        {"modified flag", false,
+         [] {
+             ALN_SETMODIFY(0);
+             return true;
+         }},
+        {"link", true,
+         [] {
+             ALN_SETRANGE(4, 4, 6);
+             return ALN_LINK() == 1;
+         }},
+        {"unlink", true, [] { return ALN_UNLINK() == 1; }},
+        {"compress", true, [] { return ALN_COMPRESS() == 1; }},
+        {"move", true, [] { return ALN_MOVE(1, 3) == 1; }},
+        {"insert", true, [] { return add_row("MNPQRSTVWY", "more") != 0; }},
+        {"delete", true, [] { return ALN_DELETE(2) == 1; }},
+        {"reset", true, [] { return ALN_RESET() == 1; }},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = aln_change_count();
+        ASSERT_TRUE(step.run()) << step.what;
+        if (step.changes)
+            EXPECT_NE(aln_change_count(), before) << step.what;
+        else
+            EXPECT_EQ(aln_change_count(), before) << step.what;
+    }
+    // A reader that fills the slots directly moves it when it rebuilds the row index.
+    const std::uint64_t before = aln_change_count();
+    aln_rebuild_index();
+    EXPECT_NE(aln_change_count(), before);
+}
+
 // ---- the invariant check itself -------------------------------------------------------
 
 struct Corruption {

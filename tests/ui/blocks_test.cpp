@@ -467,7 +467,7 @@ TEST_F(BlocksTest, PairCountsOnASmallBlock) {
                               c = codes("PPWWWWWCCCCC");
     PairCountMember m[3] = {{a.data(), 10, 2}, {b.data(), 10, 2}, {c.data(), 12, 0}};
     ASSERT_GT(NSCRMATRIX[a[0]][a[0]], 5);
-    auto counts = bseq_pair_counts(m, 3, 30);
+    auto counts = blk_pair_counts(m, 3, 30);
     ASSERT_EQ(counts.size(), 3u);
     ASSERT_EQ(counts[0].size(), 11u);
     // W's of all three face each other (offsets align them): count 2 each.
@@ -480,12 +480,12 @@ TEST_F(BlocksTest, PairCountsOnASmallBlock) {
     EXPECT_EQ(counts[2][0], 0);
     EXPECT_EQ(counts[2][1], 0);
     // A threshold above every pair's best segment leaves everything at 0.
-    auto none = bseq_pair_counts(m, 3, 10000);
+    auto none = blk_pair_counts(m, 3, 10000);
     for (const auto& row : none)
         for (std::uint8_t v : row) EXPECT_EQ(v, 0);
     // A member without residues has no counts and takes no part.
     m[1].residues = nullptr;
-    auto two = bseq_pair_counts(m, 3, 30);
+    auto two = blk_pair_counts(m, 3, 30);
     EXPECT_TRUE(two[1].empty());
     EXPECT_EQ(two[0][0], 1);
 }
@@ -594,6 +594,63 @@ TEST_F(BlocksTest, DraggingTheRightEdgeWithTheMouse) {
     int cs2 = 0, ce2 = 0;
     BLK_GETBOUNDS(b, &cs2, &ce2, nullptr, nullptr);
     EXPECT_EQ(std::make_pair(cs2, ce2), std::make_pair(cs, ce));  // Cancel
+}
+
+// Trim on a block of the example whose ends run past its core: the current bounds go to
+// the core the model finds, the read-outs follow, the original row stays; a threshold no
+// pair reaches, typed and not yet entered, leaves nothing to trim (a beep); OK writes the
+// trimmed bounds.  The pair
+// counts the trim uses are the pane's.
+TEST_F(BlocksTest, TrimNarrowsTheCurrentBoundsToTheCore) {
+    ObjId b = block({1, 2, 3, 4, 5, 6}, {94, 94, 88, 92, 92, 91}, 37);
+    ASSERT_NE(b, 0);
+    int core_start = 0, core_end = 0, cs = 0, ce = 0, os = 0, oe = 0;
+    ASSERT_EQ(blk_core_bounds(b, &core_start, &core_end), TrimResult::trimmed);
+    BLK_GETBOUNDS(b, &cs, &ce, &os, &oe);
+    ASSERT_LT(core_end - core_start, ce - cs);
+    PairCounts trim_counts;
+    ASSERT_TRUE(blk_member_pair_counts(b, true, &trim_counts));
+    bool same_counts = false;
+    std::pair<int, int> after_trim, after_again, after_no_core;
+    std::string length_shown, original_shown;
+    int beeps_again = -1, beeps_no_core = -1;
+    when_dialog([&] {
+        Window dlg = bedit_dialog();
+        ASSERT_TRUE(is_window(dlg));
+        ASSERT_TRUE(is_window(get_dlg_item(dlg, IDC_EDIT_TRIM)));
+        const PairCounts* pane = bseq_counts(get_dlg_item(dlg, IDC_EDIT_PANE));
+        same_counts = pane && *pane == trim_counts;
+        EditSession& s = *bedit_session();
+        press(dlg, IDC_EDIT_TRIM);
+        after_trim = {s.curr_start, s.curr_end};
+        length_shown = get_dlg_item_text(dlg, IDC_EDIT_CURRENT_LENGTH);
+        original_shown = get_dlg_item_text(dlg, IDC_EDIT_ORIGINAL_LENGTH);
+        int beeps = alerts().beep_count();
+        press(dlg, IDC_EDIT_TRIM);
+        after_again = {s.curr_start, s.curr_end};
+        beeps_again = alerts().beep_count() - beeps;
+        // Trim reads the threshold field as Enter does.
+        set_dlg_item_text(dlg, IDC_EDIT_THRESHOLD, "999");
+        beeps = alerts().beep_count();
+        press(dlg, IDC_EDIT_TRIM);
+        after_no_core = {s.curr_start, s.curr_end};
+        beeps_no_core = alerts().beep_count() - beeps;
+        press(dlg, IDC_EDIT_OK);
+    });
+    EXPECT_EQ(BLK_EDIT(HAPPWND, HAPPINST, b), 1);
+    EXPECT_TRUE(same_counts);
+    EXPECT_EQ(after_trim, std::make_pair(core_start, core_end));
+    EXPECT_EQ(length_shown, std::to_string(core_end - core_start));
+    EXPECT_EQ(original_shown, "37");
+    EXPECT_EQ(after_again, after_trim);
+    EXPECT_EQ(beeps_again, 0);
+    EXPECT_EQ(after_no_core, after_trim);
+    EXPECT_EQ(beeps_no_core, 1);
+    int cs2 = 0, ce2 = 0, os2 = 0, oe2 = 0;
+    BLK_GETBOUNDS(b, &cs2, &ce2, &os2, &oe2);
+    EXPECT_EQ(std::make_pair(cs2, ce2), after_trim);
+    EXPECT_EQ(std::make_pair(os2, oe2), std::make_pair(os, oe));
+    EXPECT_EQ(BLK_GETCUTOFF(b), 999);
 }
 
 TEST_F(BlocksTest, TheFormulasNumbersAreThePValuesOfEachMethod) {

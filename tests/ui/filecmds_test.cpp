@@ -512,7 +512,7 @@ TEST_F(FileCmdsTest, CopyThenPasteRoundTripsTheSequenceThroughTheClipboard) {
     const std::string text = clipboard();
     EXPECT_EQ(text.rfind(">fam2", 0), 0u) << text;
     EXPECT_NE(text.find("\r\n"), std::string::npos);
-    EXPECT_EQ(text.find('\n', 0), text.find("\r\n") + 1);
+    EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << "no empty line: " << text;
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') ASSERT_EQ(text[i - 1], '\r') << "every line ends in CR LF";
     ASSERT_EQ(CMD_PASTE(HAPPWND), 1);

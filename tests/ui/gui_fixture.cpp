@@ -1,12 +1,14 @@
 #include "tests/ui/gui_fixture.h"
 
 #include <QCoreApplication>
+#include <QObject>
 
 #include <cstdlib>
 
 #include "model/aln.h"
 #include "platform/qt/display.h"
 #include "platform/qt/filedlg.h"
+#include "platform/qt/layer_impl.h"
 #include "platform/services/profile.h"
 #include "resources/resources.h"
 #include "ui/mwin.h"
@@ -30,11 +32,17 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
+    timers_.reset();
     stop();
     platform::reset_windowing();
     platform::set_profile_override("");
     platform::set_file_dialog_hook(nullptr);
     CoreTest::TearDown();
+}
+
+QObject* GuiTest::timers() {
+    if (!timers_) timers_ = std::make_unique<QObject>();
+    return timers_.get();
 }
 
 void GuiTest::write_profile(const std::string& text) {
@@ -70,6 +78,12 @@ platform::Rect GuiTest::rect_in_parent(platform::Window w) {
     platform::Rect r = platform::get_window_rect(w);
     platform::Point tl = platform::screen_to_client(platform::get_parent(w), {r.left, r.top});
     return {tl.x, tl.y, tl.x + r.width(), tl.y + r.height()};
+}
+
+platform::Window find_dialog(const std::string& caption) {
+    for (platform::detail::WindowRecord* r : platform::detail::all_records())
+        if (r->top_level && r->text == caption && platform::is_window(r->handle)) return r->handle;
+    return platform::Window::none;
 }
 
 std::string example_path() {

@@ -3,6 +3,9 @@
 // the end every window destroyed and the modules shut down, so that CoreTest's checks pass.
 #pragma once
 
+#include <QObject>
+
+#include <memory>
 #include <string>
 
 #include "platform/qt/window.h"
@@ -27,11 +30,22 @@ class GuiTest : public CoreTest {
     static void pump();
     // The window's rectangle in its parent's client coordinates.
     static platform::Rect rect_in_parent(platform::Window w);
+    // The context of the test's timers (QTimer::singleShot(ms, timers(), ...)): deleted
+    // first thing in TearDown, so that no timer a test started fires after it, into the
+    // shutdown or a later test.
+    QObject* timers();
 
     TempDir dir;
     std::string profile;
     bool started = false;
+
+  private:
+    std::unique_ptr<QObject> timers_;
 };
+
+// The top-level window with that caption (a dialog a command opened), Window::none when
+// none stands.
+platform::Window find_dialog(const std::string& caption);
 
 // The bundled example: six sequences.
 std::string example_path();

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/mem.h"
+#include "files/filekind.h"
+#include "files/workspace.h"
+#include "model/clrmap.h"
+#include "model/scr.h"
 #include "model/seq.h"
 #include "resources/ids.h"
 #include "tests/ui/views_fixture.h"
+#include "ui/cwin.h"
 #include "ui/gwin.h"
+#include "ui/mwin.h"
 #include "ui/startup.h"
 
 namespace kudra::test {
@@ -302,6 +310,90 @@ TEST_F(SchematicViewTest, PrintedRulerAndSchematicDrawOnAnyContext) {
     GWIN_DRAWRULER(dc, 0, XCHAR, YCHAR, 6, 3, 2);  // nothing, no division
     // The base line runs under the labels.
     EXPECT_EQ(dc.pixel(50, 0), rgb(0, 0, 0));
+}
+
+// The drawing pane keeps its rows' drawings between paints.  Each kind of change they are
+// made from must plan them again, so that the pane shows what a drawing made afresh shows
+// and never the picture from before; a repaint without a change plans nothing.
+TEST_F(SchematicViewTest, KeptDrawingsArePlannedAgainAfterEveryChangeTheyAreMadeFrom) {
+    open(kFour);
+    const std::string saved = dir.file("before.kdr");
+    ASSERT_EQ(WRITEFILE(saved.c_str()), 1);
+    // The matrix, alphabet, color map and bounds are the process's: put back at the end.
+    struct Restore {
+        std::int8_t scores[kMatrixRows][kMatrixCols];
+        char symbols[kMaxSymbols + 1];
+        ColorMap map = clr_map();
+        std::int16_t lo = NCLRLO, hi = NCLRHI;
+        Restore() {
+            std::memcpy(scores, NSCRMATRIX, sizeof scores);
+            std::memcpy(symbols, CSYMBOL, sizeof symbols);
+        }
+        ~Restore() {
+            std::memcpy(NSCRMATRIX, scores, sizeof scores);
+            std::memcpy(CSYMBOL, symbols, sizeof symbols);
+            clr_install_map(map);
+            NCLRLO = lo;
+            NCLRHI = hi;
+        }
+    } restore;
+    CWIN_SETCOLOROPT(ALN_SHADE_PAIR);
+    ALN_SETSELECT(1);
+    settle();
+
+    std::uint64_t planned = gwin_rows_planned();
+    repainted(d().data);
+    EXPECT_EQ(gwin_rows_planned(), planned) << "nothing changed";
+    ASSERT_EQ(ALN_SETRANGE(2, 3, 8), 1);
+    repainted(d().data);
+    EXPECT_EQ(gwin_rows_planned(), planned) << "a selected range is not drawn in the bars";
+
+    auto expect_planned_again = [&](const char* what, auto&& change) {
+        SCOPED_TRACE(what);
+        const std::vector<Rgb> before = image(d().data);
+        planned = gwin_rows_planned();
+        change();
+        const std::vector<Rgb> shown = repainted(d().data);
+        EXPECT_GT(gwin_rows_planned(), planned);
+        EXPECT_NE(shown, before) << "the change shows";
+        planned = gwin_rows_planned();
+        EXPECT_EQ(repainted(d().data), shown);
+        EXPECT_EQ(gwin_rows_planned(), planned) << "kept again";
+        gwin_forget_drawing();
+        EXPECT_EQ(repainted(d().data), shown) << "the same as a drawing made afresh";
+    };
+    expect_planned_again("selected row", [] { ALN_SETSELECT(3); });
+    expect_planned_again("score matrix", [] {
+        for (auto& row : NSCRMATRIX)
+            for (std::int8_t& score : row) score = static_cast<std::int8_t>(-score);
+    });
+    expect_planned_again("color map", [] {
+        ColorMap m = clr_map();
+        for (TextAttribute& a : m.attributes) std::swap(a.fore, a.back);
+        clr_install_map(m);
+    });
+    expect_planned_again("shading bounds", [] { NCLRHI = static_cast<std::int16_t>(NCLRLO + 1); });
+    expect_planned_again("link", [] {
+        ALN_SETRANGE(2, 0, 0);
+        ALN_SETRANGE(1, 5, 10);
+        ALN_SETRANGE(4, 0, 5);
+        ASSERT_EQ(ALN_LINK(), 1);
+    });
+    expect_planned_again("shading option", [] { CWIN_SETCOLOROPT(ALN_SHADE_LINKS); });
+    expect_planned_again("alphabet", [] { CSYMBOL[0] = SWIN_GETGAPCHAR(); });
+    expect_planned_again("unlink", [] { ASSERT_EQ(ALN_UNLINK(), 1); });
+    expect_planned_again("compress", [] { ASSERT_EQ(ALN_COMPRESS(), 1); });
+    expect_planned_again("move", [] { ASSERT_EQ(ALN_MOVE(1, 3), 1); });
+    expect_planned_again("insert", [] {
+        MemHandle text = STRHNDNEW("KLMNPQRSTVWYACDEFGHIKLMNPQRSTV", Report::warning);
+        ASSERT_NE(text, 0);
+        ObjId seq = SEQ_NEW(0, 0, text, 0);
+        ASSERT_NE(seq, 0);
+        ASSERT_EQ(ALN_INSERT(seq), 1);
+    });
+    expect_planned_again("delete", [] { ASSERT_EQ(ALN_DELETE(2), 1); });
+    expect_planned_again("zoom", [] { CMD_ZOOMIN(); });
+    expect_planned_again("workspace read", [&] { ASSERT_NE(READFILE(saved.c_str(), 0), 0); });
 }
 
 TEST_F(SchematicViewTest, EmptyAlignmentDrawsNothing) {

@@ -301,6 +301,7 @@ class PrintTest : public GuiTest {
         write_profile("[KUDRA]\nMAXIMIZE=0\n");
     }
     void TearDown() override {
+        print_set_page_hook(nullptr);
         print_set_printer({});
         printer_forget_page_layouts();
         GuiTest::TearDown();
@@ -474,7 +475,10 @@ TEST_F(PrintTest, CancelLeavesNoFileClaimedAsDone) {
     write_file(target, "an older print\n");
     QElapsedTimer since_cancel;
     bool pressed = false;
-    QTimer::singleShot(40, [&] {
+    // Cancel is pressed once the first page is out, while the Printing dialog stands; the
+    // click reaches the dialog through the abort procedure's message pumping.
+    print_set_page_hook([&](int) {
+        if (pressed) return;
         Window d = print_dialog_window();
         ASSERT_TRUE(is_window(d));
         EXPECT_EQ(get_dlg_item_text(d, IDC_PRINT_JOB), "seqs.pep");
@@ -487,10 +491,11 @@ TEST_F(PrintTest, CancelLeavesNoFileClaimedAsDone) {
         EXPECT_FALSE(is_window_enabled(HRESULTS));
         since_cancel.start();
         pressed = true;
-        send_message(d, WM_COMMAND, command_wparam(IDCANCEL, BN_CLICKED),
+        post_message(d, WM_COMMAND, command_wparam(IDCANCEL, BN_CLICKED),
                      window_lparam(get_dlg_item(d, IDCANCEL)));
     });
     EXPECT_EQ(print("long.pdf", {false, true, false, 60}), 1);
+    print_set_page_hook(nullptr);
     ASSERT_TRUE(pressed);
     std::printf("[ info ] the print ended %lld ms after Cancel\n",
                 static_cast<long long>(since_cancel.elapsed()));
@@ -514,13 +519,6 @@ TEST_F(PrintTest, APrinterThatCannotBeHadPrintsNothing) {
     EXPECT_TRUE(is_window_enabled(HAPPWND));
 }
 
-// The top-level window with that caption (a dialog the command opened).
-Window find_dialog(const std::string& caption) {
-    for (detail::WindowRecord* r : detail::all_records())
-        if (r->top_level && r->text == caption && is_window(r->handle)) return r->handle;
-    return Window::none;
-}
-
 TEST_F(PrintTest, ThePrintDialogShowsAndStoresTheOptions) {
     open(kThree);
     write_profile_string(kProfileName, "KUDRA", "PRTOPTS", "1,0,1,72");
@@ -528,7 +526,7 @@ TEST_F(PrintTest, ThePrintDialogShowsAndStoresTheOptions) {
     std::string shown_printer;
     bool checks[3] = {};
     std::string shown_length;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, timers(), [&] {
         Window d = find_dialog("Print");
         ASSERT_TRUE(is_window(d));
         shown_printer = get_dlg_item_text(d, IDC_PRINT_PRINTER);
@@ -556,7 +554,7 @@ TEST_F(PrintTest, ThePrintDialogShowsAndStoresTheOptions) {
     EXPECT_EQ(clr_current_device(), kScreenDevice);
 
     // Cancel prints nothing and stores nothing.
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, timers(), [&] {
         Window d = find_dialog("Print");
         ASSERT_TRUE(is_window(d));
         check_dlg_button(d, IDC_PRINT_BLOCKS, false);
@@ -572,7 +570,7 @@ TEST_F(PrintTest, ThePrintDialogShowsAndStoresTheOptions) {
 TEST_F(PrintTest, PrinterSetupListsThePdfPrinterAndChoosesALine) {
     open(kThree);
     std::vector<std::string> lines;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, timers(), [&] {
         Window d = find_dialog("Printer Setup");
         ASSERT_TRUE(is_window(d));
         long n = send_dlg_item_message(d, IDC_PRINT_PRINTER, LB_GETCOUNT);

@@ -160,21 +160,6 @@ TEST(SeqInfoChanges, Utf8TextIsCutByCharacters) {
 
 // ---- the dialogs -------------------------------------------------------------------------
 
-Window find_dialog(const std::string& caption) {
-    for (detail::WindowRecord* r : detail::all_records())
-        if (r->top_level && r->text == caption && is_window(r->handle)) return r->handle;
-    return Window::none;
-}
-
-// Runs f on the dialog with that caption once it is open (inside its modal loop).
-void when_open(const std::string& caption, std::function<void(Window)> f) {
-    QTimer::singleShot(0, [caption, f] {
-        Window d = find_dialog(caption);
-        ASSERT_TRUE(is_window(d)) << caption;
-        f(d);
-    });
-}
-
 int g_rebuilds = 0;
 int count_rebuild() {
     return ++g_rebuilds;
@@ -195,6 +180,14 @@ class SmallDialogsTest : public GuiTest {
         BlockListView v;
         v.reconstruct = count_rebuild;
         mwin_set_block_list(v);
+    }
+    // Runs f on the dialog with that caption once it is open (inside its modal loop).
+    void when_open(const std::string& caption, std::function<void(Window)> f) {
+        QTimer::singleShot(0, timers(), [caption, f] {
+            Window d = find_dialog(caption);
+            ASSERT_TRUE(is_window(d)) << caption;
+            f(d);
+        });
     }
     static std::string name_of(int row) {
         char name[64] = "";

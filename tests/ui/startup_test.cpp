@@ -4,19 +4,29 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QMessageBox>
+#include <QPalette>
+#include <QThread>
 #include <QTimer>
 
+#include <filesystem>
+#include <vector>
+
 #include "model/aln.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/display.h"
+#include "platform/qt/layer_impl.h"
 #include "platform/qt/menu.h"
 #include "platform/services/profile.h"
+#include "resources/dlgids.h"
 #include "resources/ids.h"
 #include "tests/ui/gui_fixture.h"
 #include "ui/cwin.h"
 #include "ui/filecmds.h"
 #include "ui/mwin.h"
+#include "ui/print.h"
 #include "ui/startup.h"
 
 namespace kudra::test {
@@ -133,7 +143,7 @@ TEST_F(StartupTest, ExitThroughTheFileMenuAfterAnsweringNo) {
     write_profile("[KUDRA]\nMAXIMIZE=1\n");
     alerts().answers.push_back(ANSWER_NO);
     bool chosen = false;
-    QTimer::singleShot(0, [&chosen] { chosen = choose_menu_item(HAPPWND, IDM_EXIT); });
+    QTimer::singleShot(0, timers(), [&chosen] { chosen = choose_menu_item(HAPPWND, IDM_EXIT); });
     int code = WINMAIN(1, 0, example_path().c_str(), SW_SHOWNORMAL);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(chosen);
@@ -161,7 +171,7 @@ TEST_F(StartupTest, ExitAnsweringNoInTheBoxOnTheScreen) {
         box->button(QMessageBox::No)->click();
     });
     answer.start(10);
-    QTimer::singleShot(0, [] { choose_menu_item(HAPPWND, IDM_EXIT); });
+    QTimer::singleShot(0, timers(), [] { choose_menu_item(HAPPWND, IDM_EXIT); });
     // Should the question never come, the run still ends (and the test fails).  The timer
     // belongs to the test: a timer without an owner would outlive it and post its quit into
     // whatever test runs 20 s later, where a search's progress window takes it as the
@@ -230,23 +240,142 @@ int ask_something(Window) {
 TEST_F(StartupTest, ScreenshotTakesTheDialogACommandOpensAndCancelsIt) {
     ASSERT_EQ(start(example_path()), 1);
     set_alert_sink(&message_box_alert_sink());
-    g_shot = dir.file("box.png");
-    set_screenshot_path(g_shot);
     mwin_set_command(IDM_ABOUT, ask_something);
-    set_startup_commands({"File>About KUDRA..."});
-    EXPECT_EQ(run_startup_commands(), 0);
+    // Two runs in one process, as a repeated test program makes them: each takes its own
+    // image, not only the first.
+    std::vector<std::string> shots;
+    for (const char* name : {"box.png", "again.png"}) {
+        g_shot = dir.file(name);
+        g_box_answer = 0;
+        g_image_when_answered = false;
+        set_screenshot_path(g_shot);
+        set_startup_commands({"File>About KUDRA..."});
+        EXPECT_EQ(run_startup_commands(), 0);
+        EXPECT_EQ(g_box_answer, ANSWER_CANCEL) << name;
+        EXPECT_TRUE(g_image_when_answered) << name;
+        shots.push_back(g_shot);
+    }
     mwin_set_command(IDM_ABOUT, nullptr);
     set_alert_sink(&alerts());
     set_screenshot_path("");
     set_startup_commands({});
-    EXPECT_EQ(g_box_answer, ANSWER_CANCEL);
-    EXPECT_TRUE(g_image_when_answered);
-    QImage image(QString::fromStdString(g_shot));
-    ASSERT_FALSE(image.isNull());
     // The box stands over the frame: the picture is not the frame alone.
     std::string plain = dir.file("plain.png");
     ASSERT_TRUE(save_window_image(HAPPWND, plain));
+    for (const std::string& shot : shots) {
+        QImage image(QString::fromStdString(shot));
+        ASSERT_FALSE(image.isNull()) << shot;
+        EXPECT_NE(image, QImage(QString::fromStdString(plain))) << shot;
+    }
+}
+
+// A dialog that reaches past the frame (centred on a screen larger than the frame) shows
+// whole: the image covers both, the screen's background where neither stands.
+TEST_F(StartupTest, ImageShowsADialogReachingPastTheFrameWhole) {
+    write_profile("[KUDRA]\nMAXIMIZE=0\n");
+    ASSERT_EQ(start(example_path()), 1);
+    QWidget* frame = detail::record(HAPPWND)->host->window();
+    const QRect f(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    QDialog box;
+    box.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    QPalette red = box.palette();
+    red.setColor(QPalette::Window, QColor(0xFF, 0, 0));
+    box.setPalette(red);
+    box.setAutoFillBackground(true);
+    box.setFixedSize(200, 120);
+    const QPoint want(f.right() - 49, f.top() + 40);  // 150 pixels past the right edge
+    box.move(want);
+    box.show();
+    // The display system places the box in its own time.
+    for (int i = 0; i < 200 && box.mapToGlobal(QPoint(0, 0)) != want; ++i) {
+        pump();
+        QThread::msleep(5);
+    }
+    const QRect b(box.mapToGlobal(QPoint(0, 0)), box.size());
+    ASSERT_TRUE(b.right() > f.right()) << "the box was not placed past the frame";
+    const std::string path = dir.file("over.png");
+    ASSERT_TRUE(save_window_image(HAPPWND, path));
+    QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    const QRect area = f | b;
+    ASSERT_EQ(image.size(), area.size());
+    auto at = [&](QPoint global) { return image.pixel(global - area.topLeft()) & 0xFFFFFFu; };
+    // The part past the frame, and a corner of the box inside it.
+    EXPECT_EQ(at({b.right() - 2, b.bottom() - 2}), 0xFF0000u);
+    EXPECT_EQ(at({b.left() + 2, b.top() + 2}), 0xFF0000u);
+    // Below the box, right of the frame: neither.
+    if (b.bottom() < f.bottom()) EXPECT_NE(at({b.right() - 2, f.bottom() - 2}), 0xFF0000u);
+    // Without the box the image is the frame's own size again.
+    box.hide();
+    ASSERT_TRUE(save_window_image(HAPPWND, path));
+    EXPECT_EQ(QImage(QString::fromStdString(path)).size(), f.size());
+}
+
+// --select and the double click on a name: the information dialog of the selected row's
+// sequence, which a command then answers like any dialog; without a selected row (or with
+// a row that holds no sequence) nothing opens.
+TEST_F(StartupTest, SelectedRowAndDoubleClickOpenItsInformation) {
+    ASSERT_EQ(start(example_path()), 1);
+    ALN_SETMODIFY(0);
+    set_startup_commands({"Names>Double click"});
+    EXPECT_EQ(run_startup_commands(), 1);  // no row selected
+    set_startup_selection(7);              // six sequences
+    EXPECT_EQ(run_startup_commands(), 1);
+    EXPECT_EQ(ALN_GETSELECT(), 0);
+
+    std::string name;
+    auto* answer = new QTimer(timers());
+    QObject::connect(answer, &QTimer::timeout, [&name] {
+        Window d = find_dialog("Sequence Information");
+        if (!is_window(d) || !name.empty()) return;
+        name = get_dlg_item_text(d, IDC_INFO_NAME);
+        post_message(d, WM_COMMAND, command_wparam(IDC_INFO_CANCEL, BN_CLICKED));
+    });
+    answer->start(10);
+    set_startup_selection(2);
+    set_startup_commands({" names > DOUBLE CLICK "});
+    EXPECT_EQ(run_startup_commands(), 0);
+    EXPECT_EQ(name, "fam2");
+    EXPECT_EQ(ALN_GETSELECT(), 2);
+    EXPECT_EQ(ALN_GETMODIFY(), 0);
+    // With a screenshot the dialog is drawn and cancelled without an answer.
+    answer->stop();
+    name.clear();
+    const std::string shot = dir.file("info.png");
+    set_screenshot_path(shot);
+    set_startup_commands({"Names>Double click"});
+    EXPECT_EQ(run_startup_commands(), 0);
+    set_screenshot_path("");
+    set_startup_commands({});
+    set_startup_selection(0);
+    EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull());
+    EXPECT_EQ(find_dialog("Sequence Information"), Window::none);
+}
+
+// File > Print and its OK from the command line, on the PDF printer: the image is taken
+// while the Printing dialog stands (not of the Print dialog OK has closed), and the print
+// goes on to its end.
+TEST_F(StartupTest, PrintCommandsDrawThePrintingDialogAndPrint) {
+    ASSERT_EQ(start(example_path()), 1);
+    const std::string pdf = dir.file("out.pdf");
+    print_choose_pdf(pdf);
+    const int runs = print_runs();
+    const std::string shot = dir.file("printing.png");
+    set_screenshot_path(shot);
+    set_startup_commands({"File>Print...", "OK"});
+    EXPECT_EQ(run_startup_commands(), 0);
+    set_screenshot_path("");
+    set_startup_commands({});
+    print_set_printer({});
+    EXPECT_EQ(print_runs(), runs + 1);
+    EXPECT_GT(print_last_report().pages, 0);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    QImage image(QString::fromStdString(shot));
+    ASSERT_FALSE(image.isNull());
+    const std::string plain = dir.file("plain.png");
+    ASSERT_TRUE(save_window_image(HAPPWND, plain));
     EXPECT_NE(image, QImage(QString::fromStdString(plain)));
+    EXPECT_TRUE(is_window_enabled(HAPPWND));
 }
 
 TEST_F(StartupTest, SetupFailureShowsTheBoxAndEndsWithOne) {
