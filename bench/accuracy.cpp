@@ -114,4 +114,23 @@ std::vector<PairTally> column_tallies(const TrueColumns& truth, const Placement&
     return out;
 }
 
+std::vector<std::vector<int>> agreement(const TrueColumns& truth, const Placement& block) {
+    std::vector<std::vector<int>> out(static_cast<std::size_t>(std::max(block.length, 0)),
+                                      std::vector<int>(block.members.size(), 0));
+    each_pair(truth, block, [&](int c, std::size_t i, std::size_t k, bool right) {
+        if (!right) return;
+        ++out[static_cast<std::size_t>(c)][i];
+        ++out[static_cast<std::size_t>(c)][k];
+    });
+    return out;
+}
+
+bool has_true_core_column(const TrueColumns& truth, const Placement& block) {
+    const int others = static_cast<int>(block.members.size()) - 1;
+    for (const std::vector<int>& column : agreement(truth, block))
+        if (std::all_of(column.begin(), column.end(), [&](int n) { return 2 * n >= others; }))
+            return true;
+    return false;
+}
+
 }  // namespace kudra::accuracy

@@ -70,4 +70,14 @@ PairTally tally(const TrueColumns& truth, const std::vector<Placement>& blocks);
 // One block's pairs column by column: entry c holds the pairs of the block's column c.
 std::vector<PairTally> column_tallies(const TrueColumns& truth, const Placement& block);
 
+// For each column of the block and each of its members (in the placement's order), the
+// number of other members whose residue the true alignment puts in one column with the
+// member's: entry [c][i].
+std::vector<std::vector<int>> agreement(const TrueColumns& truth, const Placement& block);
+
+// Whether the block has a column in which every member agrees with at least half of the
+// other members (agreement doubled at least m - 1): the columns a perfect count of pairs
+// would keep as the block's core.
+bool has_true_core_column(const TrueColumns& truth, const Placement& block);
+
 }  // namespace kudra::accuracy

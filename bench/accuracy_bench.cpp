@@ -10,17 +10,25 @@
 // the best 50.  The blocks judged "yes" (p <= 0.0001, N from the effective lengths, as every
 // view shows it) are counted against the true alignment (bench/accuracy.h): the distinct
 // residue pairs they put in one column, how many of those the true alignment puts in one
-// column too, and so how many truly aligned pairs they cover.
+// column too, and so how many truly aligned pairs they cover.  Then every block of the list
+// is trimmed to its core (blk_trim, as the search command's --trim does) and the blocks
+// judged "yes" after the trim are counted the same way.  The target: trimmed blocks at
+// least 97 % right while keeping at least 80 % of the untrimmed blocks' right pairs; the
+// last line says whether it is met.
 //
-//     accuracy_bench [--quick] [--seeds N] [--show N]
+//     accuracy_bench [--quick] [--seeds N] [--branch B]... [--min M] [--list-size N]
+//                    [--show N]
 //
-// --quick: 150 and 300 residues, one seed (a few seconds); --seeds: seeds per size and
-// divergence (default 3); --show N: after the table, the N "yes" blocks with the most wrong
-// pairs, drawn column by column (see show_block).  Exit status 0, or 1 when the score
-// matrix cannot be read or a search fails.
+// --quick: 150 and 300 residues, one seed (about a second); --seeds: seeds per size and
+// divergence (default 3); --branch: a divergence in place of the three (repeatable);
+// --min, --list-size: the search's minimum sequences per block (default 30) and results
+// list bound (default 50, 0 for all); --show N: after the tables, the N "yes" blocks with
+// the most wrong pairs left after the trim and the N whose trim cut the most right pairs,
+// drawn column by column (show_block).  Exit status 0; 1 when a search, a block's reading
+// or its trim fails; 2 for a usage error.
 //
-// Organisation: options; one family searched and its blocks counted; the rows of the table
-// summed over seeds; the drawing of a block; main.
+// Organisation: options; one family searched, its blocks counted, trimmed and counted
+// again; the tables, summed over seeds and rows; the drawing of a block; main.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +41,7 @@
 #include "bench/accuracy.h"
 #include "bench/family.h"
 #include "bench/search_inputs.h"
+#include "model/blkcore.h"
 #include "model/signif.h"
 #include "search/findsim.h"
 #include "search/srchdlg.h"
@@ -50,25 +59,59 @@ struct Options {
     bool quick = false;
     int seeds = 3;
     int show = 0;
-    std::vector<double> branches;  // empty: kBranches
+    std::vector<double> branches;      // empty: kBranches
+    int min = kMembers;                // minimum sequences per block
+    int list_size = kDefaultListSize;  // best results kept (0: all)
 };
 
-// One "yes" block as the table and the drawing need it.
+// One block judged "yes" before the trim, as the drawing needs it.
 struct YesBlock {
-    accuracy::Placement placement;
-    long pairs = 0, wrong = 0;  // over its own columns, not shared with other blocks
-    int length = 0, family = 0;
+    accuracy::Placement placement;     // over the bounds the search gave
+    int core_begin = 0, core_end = 0;  // the trimmed bounds, in the placement's columns
+    long pairs = 0, wrong = 0;         // over its own columns, not shared with other blocks
+    long wrong_kept = 0;               // of the wrong pairs, those inside the trimmed bounds
+    long right_cut = 0;                // right pairs outside the trimmed bounds
+    int family = 0;                    // index of the family's true columns
 };
 
-// What one family gave.
-struct FamilyResult {
-    double identity = 0.0;
-    long true_pairs = 0;  // residue pairs the true alignment puts in one column
-    int blocks = 0;       // blocks the search listed
-    int yes = 0;          // of them judged "yes"
-    accuracy::PairTally untrimmed;
-    std::vector<YesBlock> yes_blocks;
-    double seconds = 0.0;
+// Counts that add up over the seeds of a row and over the rows.
+struct Counts {
+    int families = 0;
+    double identity = 0.0;  // summed over the families
+    long true_pairs = 0;    // residue pairs the true alignment puts in one column
+    int blocks = 0;         // blocks the search listed
+    int yes = 0;            // of them judged "yes"
+    int trimmed_yes = 0;    // judged "yes" after the trim
+    int no_core = 0;        // "yes" blocks the trim left as they were: no core
+    int no_true_core = 0;   // of them, those with no column in which every member stands
+                            // in register with at least half of the others
+    accuracy::PairTally untrimmed, trimmed;
+    // The "yes" blocks that had a core, as the search gave them and trimmed.
+    accuracy::PairTally cored_before, cored;
+    long wrong = 0, wrong_cut = 0;  // each "yes" block's own wrong pairs; those the trim cut
+    double seconds = 0.0;           // in the searches
+
+    void add(const Counts& o) {
+        families += o.families;
+        identity += o.identity;
+        true_pairs += o.true_pairs;
+        blocks += o.blocks;
+        yes += o.yes;
+        trimmed_yes += o.trimmed_yes;
+        no_core += o.no_core;
+        no_true_core += o.no_true_core;
+        untrimmed.pairs += o.untrimmed.pairs;
+        untrimmed.correct += o.untrimmed.correct;
+        trimmed.pairs += o.trimmed.pairs;
+        trimmed.correct += o.trimmed.correct;
+        cored_before.pairs += o.cored_before.pairs;
+        cored_before.correct += o.cored_before.correct;
+        cored.pairs += o.cored.pairs;
+        cored.correct += o.cored.correct;
+        wrong += o.wrong;
+        wrong_cut += o.wrong_cut;
+        seconds += o.seconds;
+    }
 };
 
 // Whether the block's current p-value earns "yes", as the results dialog and the block list
@@ -82,11 +125,14 @@ bool judged_yes(ObjId block) {
     return std::strcmp(verdict_of(curr_p), "yes") == 0;
 }
 
-// Makes the family, puts it into an empty alignment, searches it and counts its "yes"
-// blocks.  false when a search or the making of the sequences failed.
-// The family's true columns are appended to truths; its blocks name it by that index.
-bool run_family(int length, double branch, int seed, std::vector<accuracy::TrueColumns>* truths,
-                FamilyResult* out) {
+// Makes the family, puts it into an empty alignment and searches it; counts the blocks
+// judged "yes" as the search gave them, then trims every block the search listed and
+// counts those judged "yes" after the trim.  The family's true columns are appended to
+// truths, the "yes" blocks to yes_blocks.  false when the sequences could not be made, the
+// search failed or a block could not be read or trimmed.
+bool run_family(const Options& run, int length, double branch, int seed,
+                std::vector<accuracy::TrueColumns>* truths, std::vector<YesBlock>* yes_blocks,
+                Counts* out) {
     static const family::SubstitutionModel model = family::current_model();
     family::FamilyOptions options;
     options.members = kMembers;
@@ -99,6 +145,7 @@ bool run_family(int length, double branch, int seed, std::vector<accuracy::TrueC
     const family::Family fam = family::make_family(model, options);
     const int index = static_cast<int>(truths->size());
     const accuracy::TrueColumns& truth = truths->emplace_back(fam);
+    out->families = 1;
     out->identity = mean_identity(fam);
     out->true_pairs = truth.aligned_pairs();
 
@@ -109,35 +156,63 @@ bool run_family(int length, double branch, int seed, std::vector<accuracy::TrueC
     int starts[kMembers] = {}, ends[kMembers] = {};
     for (int i = 0; i < kMembers; ++i) ends[i] = SEQ_LENGTH(ids[static_cast<std::size_t>(i)]);
 
-    if (!results_set_bound(kDefaultListSize)) return false;
+    if (!results_set_bound(run.list_size)) return false;
     const auto began = std::chrono::steady_clock::now();
     TBAR_CREATE(0, 0, "Searching");
     const int result = SEARCHMSPJOIN(results_list(), kMembers, ids.data(), starts, ends,
-                                     spo_min_members(kMembers, kMembers), default_threshold());
+                                     spo_min_members(run.min, kMembers), default_threshold());
     TBAR_DESTROY();
     out->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (result < 0) return false;
 
-    std::vector<accuracy::Placement> untrimmed;
+    std::vector<accuracy::Placement> untrimmed, trimmed, cored_before, cored;
     out->blocks = results_count();
     for (int i = 1; i <= out->blocks; ++i) {
         const ObjId block = result_block(results_entry(i));
-        if (!judged_yes(block)) continue;
-        const auto placement = accuracy::placement_of(block, ids);
-        if (!placement) return false;
+        const auto before = accuracy::placement_of(block, ids);
+        if (!before) return false;
+        const bool yes = judged_yes(block);
+        const TrimResult trim = blk_trim(block);
+        if (trim == TrimResult::failed) return false;
+        const auto after = accuracy::placement_of(block, ids);
+        if (!after) return false;
+        if (judged_yes(block)) {
+            ++out->trimmed_yes;
+            trimmed.push_back(*after);
+        }
+        if (!yes) continue;
         ++out->yes;
-        untrimmed.push_back(*placement);
+        if (trim == TrimResult::no_core) {
+            ++out->no_core;
+            out->no_true_core += !accuracy::has_true_core_column(truth, *before);
+        } else {
+            cored_before.push_back(*before);
+            cored.push_back(*after);
+        }
+        untrimmed.push_back(*before);
         YesBlock yb;
-        yb.placement = *placement;
-        yb.length = placement->length;
+        yb.placement = *before;
+        yb.core_begin = after->starts[0] - before->starts[0];
+        yb.core_end = yb.core_begin + after->length;
         yb.family = index;
-        for (const accuracy::PairTally& t : accuracy::column_tallies(truth, *placement)) {
+        const std::vector<accuracy::PairTally> columns = accuracy::column_tallies(truth, *before);
+        for (int c = 0; c < before->length; ++c) {
+            const accuracy::PairTally& t = columns[static_cast<std::size_t>(c)];
             yb.pairs += t.pairs;
             yb.wrong += t.pairs - t.correct;
+            if (c >= yb.core_begin && c < yb.core_end)
+                yb.wrong_kept += t.pairs - t.correct;
+            else
+                yb.right_cut += t.correct;
         }
-        out->yes_blocks.push_back(std::move(yb));
+        out->wrong += yb.wrong;
+        out->wrong_cut += yb.wrong - yb.wrong_kept;
+        yes_blocks->push_back(std::move(yb));
     }
     out->untrimmed = accuracy::tally(truth, untrimmed);
+    out->trimmed = accuracy::tally(truth, trimmed);
+    out->cored_before = accuracy::tally(truth, cored_before);
+    out->cored = accuracy::tally(truth, cored);
     results_clear();
     return true;
 }
@@ -146,23 +221,7 @@ bool run_family(int length, double branch, int seed, std::vector<accuracy::TrueC
 struct Row {
     int length = 0;
     double branch = 0.0;
-    int families = 0;
-    double identity = 0.0;  // mean over the families
-    long true_pairs = 0;
-    int blocks = 0, yes = 0;
-    accuracy::PairTally untrimmed;
-    double seconds = 0.0;
-
-    void add(const FamilyResult& f) {
-        ++families;
-        identity += f.identity;
-        true_pairs += f.true_pairs;
-        blocks += f.blocks;
-        yes += f.yes;
-        untrimmed.pairs += f.untrimmed.pairs;
-        untrimmed.correct += f.untrimmed.correct;
-        seconds += f.seconds;
-    }
+    Counts counts;
 };
 
 std::string percent(long part, long whole) {
@@ -173,45 +232,75 @@ std::string percent(long part, long whole) {
     return text;
 }
 
-void print_row(const char* label, const Row& r) {
-    std::printf("| %s | %.2f | %d | %d | %ld | %ld | %s | %ld | %s |\n", label,
-                r.families ? r.identity / r.families : 0.0, r.blocks, r.yes, r.untrimmed.pairs,
-                r.untrimmed.correct, percent(r.untrimmed.correct, r.untrimmed.pairs).c_str(),
-                r.true_pairs, percent(r.untrimmed.correct, r.true_pairs).c_str());
+// The main table: how right the "yes" blocks are, untrimmed and trimmed; "kept" is the
+// trimmed blocks' right pairs over the untrimmed blocks' right pairs.
+void print_main_row(const std::string& label, const Counts& c) {
+    std::printf("| %s | %d | %.2f | %d | %s | %ld | %d | %s | %ld | %s |\n", label.c_str(),
+                c.families, c.families ? c.identity / c.families : 0.0, c.yes,
+                percent(c.untrimmed.correct, c.untrimmed.pairs).c_str(), c.untrimmed.correct,
+                c.trimmed_yes, percent(c.trimmed.correct, c.trimmed.pairs).c_str(),
+                c.trimmed.correct, percent(c.trimmed.correct, c.untrimmed.correct).c_str());
 }
 
-void print_table(const std::vector<Row>& rows) {
+// The details: pairs the true alignment and the blocks hold; the "yes" blocks without a
+// core, and of them those without a column the true alignment would keep; the "yes"
+// blocks that had a core, before and after the trim; the share of the untrimmed "yes"
+// blocks' wrong pairs (each block's own) that the trim cut off.
+void print_detail_row(const std::string& label, const Counts& c) {
+    std::printf("| %s | %ld | %d | %ld | %ld | %d | %d | %s | %s | %ld | %s | %s |\n",
+                label.c_str(), c.true_pairs, c.blocks, c.untrimmed.pairs, c.trimmed.pairs,
+                c.no_core, c.no_true_core,
+                percent(c.cored_before.correct, c.cored_before.pairs).c_str(),
+                percent(c.cored.correct, c.cored.pairs).c_str(), c.cored.correct,
+                percent(c.cored.correct, c.cored_before.correct).c_str(),
+                percent(c.wrong_cut, c.wrong).c_str());
+}
+
+void print_tables(const std::vector<Row>& rows) {
+    Counts all;
+    for (const Row& r : rows) all.add(r.counts);
+    const auto label = [](const Row& r) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d | %.2f", r.length, r.branch);
+        return std::string(text);
+    };
     std::printf(
-        "\n| L | branch | families | identity | blocks | yes | pairs | right | right %% | true "
-        "pairs | covered |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    Row all;
-    for (const Row& r : rows) {
-        char label[64];
-        std::snprintf(label, sizeof label, "%d | %.2f | %d", r.length, r.branch, r.families);
-        print_row(label, r);
-        all.families += r.families;
-        all.identity += r.identity;
-        all.true_pairs += r.true_pairs;
-        all.blocks += r.blocks;
-        all.yes += r.yes;
-        all.untrimmed.pairs += r.untrimmed.pairs;
-        all.untrimmed.correct += r.untrimmed.correct;
-        all.seconds += r.seconds;
-    }
-    char label[64];
-    std::snprintf(label, sizeof label, "all | | %d", all.families);
-    print_row(label, all);
-    std::printf("\nsearch time, all families: %.1f s\n", all.seconds);
+        "\n| L | branch | families | identity | yes | right | right pairs | trimmed yes | right "
+        "| right pairs | kept |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Row& r : rows) print_main_row(label(r), r.counts);
+    print_main_row("all |", all);
+    std::printf(
+        "\n| L | branch | true pairs | blocks | pairs | trimmed pairs | no core | no true core "
+        "| cored: right | trimmed right | right pairs | kept | wrong cut |\n"
+        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Row& r : rows) print_detail_row(label(r), r.counts);
+    print_detail_row("all |", all);
+    std::printf(
+        "\nTarget: trimmed right >= 97 %% and kept >= 80 %%: %s (%s right, %s kept); "
+        "search time, all families: %.2f s\n",
+        all.trimmed.correct >= 0.97 * static_cast<double>(all.trimmed.pairs) &&
+                all.trimmed.correct >= 0.80 * static_cast<double>(all.untrimmed.correct)
+            ? "met"
+            : "NOT met",
+        percent(all.trimmed.correct, all.trimmed.pairs).c_str(),
+        percent(all.trimmed.correct, all.untrimmed.correct).c_str(), all.seconds);
 }
 
-// Draws a block column by column: a ruler, then one line per member with '.' where its
-// residue stands in the column the most members' residues share in the true alignment
-// (the column's register), 'x' where it stands elsewhere and ' ' past its sequence; last
-// the share of right pairs per column as a digit (tenths; '*' all right).
+// Draws a block column by column: a ruler of the trimmed bounds ('=' inside), then one
+// line per member with '.' where its residue stands in the column the most members'
+// residues share in the true alignment (the column's register), 'x' where it stands
+// elsewhere and ' ' past its sequence; last the share of right pairs per column as a digit
+// (tenths; '*' all right).
 void show_block(const accuracy::TrueColumns& truth, const YesBlock& b) {
     const accuracy::Placement& p = b.placement;
-    std::printf("\nfamily %d, block of %zu members x %d columns: %ld of %ld pairs wrong\n",
-                b.family, p.members.size(), p.length, b.wrong, b.pairs);
+    std::printf(
+        "\nfamily %d, block of %zu members x %d columns: %ld of %ld pairs wrong, "
+        "%ld of them inside the trimmed bounds [%d, %d), which cut %ld right pairs\n",
+        b.family + 1, p.members.size(), p.length, b.wrong, b.pairs, b.wrong_kept, b.core_begin,
+        b.core_end, b.right_cut);
+    std::string ruler(static_cast<std::size_t>(p.length), ' ');
+    for (int c = b.core_begin; c < b.core_end; ++c) ruler[static_cast<std::size_t>(c)] = '=';
+    std::printf("  trim  %s\n", ruler.c_str());
     std::vector<std::string> lines(p.members.size(),
                                    std::string(static_cast<std::size_t>(p.length), ' '));
     for (int c = 0; c < p.length; ++c) {
@@ -232,7 +321,7 @@ void show_block(const accuracy::TrueColumns& truth, const YesBlock& b) {
         }
     }
     for (std::size_t i = 0; i < p.members.size(); ++i)
-        std::printf("  m%-3d %s\n", p.members[i] + 1, lines[i].c_str());
+        std::printf("  m%-3d  %s\n", p.members[i] + 1, lines[i].c_str());
     std::string shares;
     for (const accuracy::PairTally& t : accuracy::column_tallies(truth, p))
         shares.push_back(t.correct == t.pairs ? '*'
@@ -241,7 +330,9 @@ void show_block(const accuracy::TrueColumns& truth, const YesBlock& b) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: accuracy_bench [--quick] [--seeds N] [--show N]\n");
+    std::fprintf(stderr,
+                 "usage: accuracy_bench [--quick] [--seeds N] [--branch B]... [--min M] "
+                 "[--list-size N] [--show N]\n");
     return 2;
 }
 
@@ -261,10 +352,15 @@ int main(int argc, char** argv) {
             const double v = std::atof(argv[++i]);
             if (!(v > 0.0 && v < 2.0)) return usage();
             options.branches.push_back(v);
-        } else if ((a == "--seeds" || a == "--show") && i + 1 < argc) {
+        } else if ((a == "--seeds" || a == "--show" || a == "--min" || a == "--list-size") &&
+                   i + 1 < argc) {
             const int v = std::atoi(argv[++i]);
-            if (v < 0 || (a == "--seeds" && v < 1)) return usage();
-            (a == "--seeds" ? options.seeds : options.show) = v;
+            if (v < 0 || (a == "--seeds" && v < 1) || (a == "--list-size" && v > 10000))
+                return usage();
+            (a == "--seeds"  ? options.seeds
+             : a == "--show" ? options.show
+             : a == "--min"  ? options.min
+                             : options.list_size) = v;
         } else {
             return usage();
         }
@@ -275,38 +371,39 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     std::vector<YesBlock> yes_blocks;
     std::vector<accuracy::TrueColumns> truths;  // of every family, for drawing its blocks
+    if (options.branches.empty())
+        options.branches.assign(std::begin(kBranches), std::end(kBranches));
     for (int length : kLengths) {
         if (options.quick && length > 300) continue;
-        if (options.branches.empty())
-            options.branches.assign(std::begin(kBranches), std::end(kBranches));
         for (double branch : options.branches) {
             Row row;
             row.length = length;
             row.branch = branch;
             for (int seed = 1; seed <= options.seeds; ++seed) {
-                FamilyResult f;
-                if (!run_family(length, branch, seed, &truths, &f)) {
+                Counts f;
+                if (!run_family(options, length, branch, seed, &truths, &yes_blocks, &f)) {
                     std::fprintf(stderr, "the search of L = %d, branch %.2f, seed %d failed\n",
                                  length, branch, seed);
                     return 1;
                 }
-                std::fprintf(stderr,
-                             "L = %d, branch %.2f, seed %d: identity %.2f, %d blocks, "
-                             "%d yes, %s right, %.2f s\n",
-                             length, branch, seed, f.identity, f.blocks, f.yes,
-                             percent(f.untrimmed.correct, f.untrimmed.pairs).c_str(), f.seconds);
-                row.add(f);
-                for (YesBlock& b : f.yes_blocks) yes_blocks.push_back(std::move(b));
+                row.counts.add(f);
             }
             rows.push_back(row);
         }
     }
-    print_table(rows);
-    std::sort(yes_blocks.begin(), yes_blocks.end(),
-              [](const YesBlock& a, const YesBlock& b) { return a.wrong > b.wrong; });
-    for (int i = 0; i < options.show && i < static_cast<int>(yes_blocks.size()); ++i)
-        show_block(truths[static_cast<std::size_t>(yes_blocks[static_cast<std::size_t>(i)].family)],
-                   yes_blocks[static_cast<std::size_t>(i)]);
+    print_tables(rows);
+    // The blocks with the most wrong pairs left after the trim, then those whose trim cut
+    // the most right pairs.
+    std::vector<const YesBlock*> shown;
+    for (const auto key : {&YesBlock::wrong_kept, &YesBlock::right_cut}) {
+        std::vector<const YesBlock*> order;
+        for (const YesBlock& b : yes_blocks) order.push_back(&b);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](const YesBlock* a, const YesBlock* b) { return a->*key > b->*key; });
+        for (int i = 0; i < options.show && i < static_cast<int>(order.size()); ++i)
+            shown.push_back(order[static_cast<std::size_t>(i)]);
+    }
+    for (const YesBlock* b : shown) show_block(truths[static_cast<std::size_t>(b->family)], *b);
     results_shutdown();
     return 0;
 }

@@ -1,9 +1,9 @@
 // The search command: runs a block search over the selected ranges and shows the results
 // list, as the workbench's Search for Blocks command does without its dialogs.
 //
-//     search FILE [--method spo|pattern] [--threshold T] [--pattern P] [--min M]
-//                 [--range R:S-E]... [--list-size N] [--trim] [--keep none|all|N] [-o OUT]
-//                 [--json]
+//     search FILE... [--method spo|pattern] [--threshold T] [--pattern P] [--min M]
+//                    [--range R:S-E]... [--list-size N] [--trim] [--keep none|all|N]
+//                    [-o OUT] [--json | --jsonl]
 //
 // The searched rows are those with a range (--range, repeatable; without one, every row
 // over its whole sequence).  M defaults to the number of searched rows and is then clamped
@@ -16,6 +16,10 @@
 // reached 32 767 blocks and kept the best) and gives "complete": false in its JSON.
 // --trim trims every result to its core (as the block editor's Trim does) before the list
 // is shown, kept or saved, and orders the list by the trimmed blocks.
+//
+// Several files make a batch (search_batch): each file is read into a workspace of its own
+// and searched with the same options, one after the other in this process; --jsonl writes
+// one line of JSON for each, naming it.  One file without --jsonl is the plain search.
 #include "cli/commands.h"
 
 #include <unistd.h>
@@ -32,6 +36,7 @@
 #include "cli/session.h"
 #include "core/limits.h"
 #include "core/list.h"
+#include "core/strtab.h"
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/seq.h"
@@ -118,7 +123,7 @@ class TerminalProgress final : public ProgressDisplay {
 };
 
 struct SearchArgs {
-    std::string file;
+    std::vector<std::string> files;
     std::string method = "spo";
     std::optional<int> threshold;
     std::optional<std::string> pattern;
@@ -129,6 +134,7 @@ struct SearchArgs {
     std::string keep = "none";
     std::string out;
     bool json = false;
+    bool jsonl = false;
 };
 
 // "R:S-E": row R, range [S, E).
@@ -163,19 +169,75 @@ double searched_space(const SearchRows& rows, bool pattern) {
     return n;
 }
 
-int run_search(const SearchArgs& args, const GlobalOptions& options) {
+// What the options say, checked once before any file is read; the usage text when they
+// cannot run.
+std::string check_args(const SearchArgs& args) {
     const bool pattern = args.method == "pattern";
-    if (!pattern && args.method != "spo") return usage("--method is spo or pattern");
-    if (pattern && !args.pattern) return usage("--method pattern needs --pattern P");
+    if (!pattern && args.method != "spo") return "--method is spo or pattern";
+    if (pattern && !args.pattern) return "--method pattern needs --pattern P";
     if (pattern && args.pattern->size() > static_cast<std::size_t>(limits::kMaxPatternText))
-        return usage("a pattern has at most 29 characters");
-    const std::optional<int> keep = parse_keep(args.keep);
-    if (!keep) return usage("--keep is none, all or a number of results");
+        return "a pattern has at most 29 characters";
+    if (!parse_keep(args.keep)) return "--keep is none, all or a number of results";
+    for (const std::string& text : args.ranges) {
+        int row = 0, start = 0, end = 0;
+        if (!parse_range(text, &row, &start, &end)) return "--range is ROW:START-END, not " + text;
+    }
+    if (args.files.size() > 1) {
+        if (args.json) return "--json writes the results of one file; several files take --jsonl";
+        if (!args.out.empty()) return "-o saves the workspace of one file, not of several";
+    }
+    return {};
+}
+
+// One file of a batch: its line of --jsonl, or its heading before its table.
+struct BatchFile {
+    const std::string* path;
+    const MessageCapture* messages;
+};
+
+// The --jsonl line of a file: its name, its exit status, the text that ended it when the
+// status is not 0, every line its search wrote on standard error, then the fields of
+// --json when the search ran.  Bytes of the name that are not UTF-8 become U+FFFD, so
+// every line is valid JSON whatever the file is called.
+std::string batch_line(const BatchFile& file, int status, const nlohmann::ordered_json* found) {
+    nlohmann::ordered_json line = {{"file", *file.path}, {"status", status}};
+    const std::vector<std::string>& messages = file.messages->lines();
+    if (status != kExitDone) line["error"] = messages.empty() ? "" : messages.back();
+    line["messages"] = messages;
+    if (found)
+        for (const auto& [key, value] : found->items()) line[key] = value;
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// What searching one file gave.
+struct FileOutcome {
+    int status = kExitDone;
+    bool written = false;   // its results (or its line) went to standard output
+    bool canceled = false;  // Ctrl-C ended its search: a batch stops there
+    bool fatal = false;     // the score matrix could not be loaded: no file can be searched
+};
+
+// Reads path and searches it with the options, in a session of its own: every file starts
+// from an empty workspace, so its results and ids are those a search of it alone gives.
+// batch is null for a search of one file, whose output and messages are the command's
+// own; in a batch the file's output is its --jsonl line or its table under a heading.
+FileOutcome search_file(const SearchArgs& args, const GlobalOptions& options,
+                        const std::string& path, const BatchFile* batch) {
+    const bool pattern = args.method == "pattern";
+    const int keep = *parse_keep(args.keep);
+    FileOutcome outcome;
+    const auto fail = [&](int status) {
+        outcome.status = status;
+        return outcome;
+    };
 
     Session session;
-    if (!session.ready()) return kExitFailed;
-    if (int rc = session.load_scores(options)) return rc;
-    if (int rc = session.read_input(args.file)) return rc;
+    if (!session.ready()) return fail(kExitFailed);
+    if (int rc = session.load_scores(options)) {
+        outcome.fatal = true;
+        return fail(rc);
+    }
+    if (int rc = session.read_input(path)) return fail(rc);
 
     // The searched ranges.
     if (args.ranges.empty()) {
@@ -184,16 +246,22 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
     } else {
         for (const std::string& text : args.ranges) {
             int row = 0, start = 0, end = 0;
-            if (!parse_range(text, &row, &start, &end))
-                return usage("--range is ROW:START-END, not " + text);
-            if (ALN_SEQID(row) == 0)
-                return usage("row " + std::to_string(row) + " holds no sequence");
+            parse_range(text, &row, &start, &end);
+            if (ALN_SEQID(row) == 0) {
+                const std::string problem = "row " + std::to_string(row) + " holds no sequence";
+                if (!batch) return fail(usage(problem));
+                say_error(problem);
+                return fail(kExitUsage);
+            }
             ALN_SETRANGE(row, start, end);
         }
     }
     const SearchRows rows = search_rows();
 
-    if (!results_setup(args.list_size)) return kExitFailed;
+    if (!results_setup(args.list_size)) {
+        say_error(string_message(STR_NO_MEMORY, path));
+        return fail(kExitFailed);
+    }
     TimeBarMetrics cells;
     cells.xchar = 1;
     cells.ychar = 1;
@@ -232,19 +300,21 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
         say_error("No blocks found");
     if (raw >= 0)
         for (const std::string& line : search_report_lines(report, rows.rows)) say_error(line);
+    outcome.canceled = raw == SEARCH_CANCELED;
+    const int status = raw == 2 || raw < 0 ? kExitFailed : kExitDone;
 
     if (args.trim && count > 0 && results_trim(results_list()) != 0) {
         say_error("Cannot trim the results");
         results_shutdown();
-        return kExitFailed;
+        return fail(kExitFailed);
     }
 
     // The first results the user keeps go to the block list when the results list is let go;
     // the others are disposed of then.
-    const int kept = *keep < 0 ? count : std::min(*keep, count);
+    const int kept = keep < 0 ? count : std::min(keep, count);
     for (int i = 1; i <= kept; ++i) results_keep(i, true);
 
-    if (args.json) {
+    if (args.json || args.jsonl) {
         nlohmann::ordered_json searched = nlohmann::ordered_json::array();
         for (int i = 0; i < rows.n; ++i)
             searched.push_back({{"row", rows.rows[i]},
@@ -259,24 +329,68 @@ int run_search(const SearchArgs& args, const GlobalOptions& options) {
                                     {"srch_N", searched_space(rows, pattern)},
                                     {"searched", searched},
                                     {"blocks", blocks}};
-        std::cout << j.dump() << '\n';
-    } else if (count > 0) {
-        std::cout << " keep   m   len    MP-score\n";
-        for (int i = 1; i <= count; ++i) std::cout << result_line(results_entry(i)) << '\n';
+        if (batch)
+            std::cout << batch_line(*batch, status, &j) << '\n';
+        else
+            std::cout << j.dump() << '\n';
+    } else {
+        if (batch) std::cout << "==> " << *batch->path << " <==\n";
+        if (count > 0) {
+            std::cout << " keep   m   len    MP-score\n";
+            for (int i = 1; i <= count; ++i) std::cout << result_line(results_entry(i)) << '\n';
+        }
     }
+    outcome.written = true;
 
     results_shutdown();
 
-    if (raw == 2 || raw < 0) return kExitFailed;
-    if (!args.out.empty()) return save_workspace(args.out);
-    return kExitDone;
+    if (status != kExitDone) return fail(status);
+    if (!args.out.empty()) return fail(save_workspace(args.out));
+    return outcome;
+}
+
+// Several files (or --jsonl): each is searched in turn, with the same options.  A file that
+// cannot be read or searched does not stop the others; its --jsonl line carries its status
+// and the error, and on standard error its messages come after its name.  The exit status
+// is the highest status of any file (0 when every file was searched).  A search ended by
+// Ctrl-C ends the batch there, as does a score matrix that cannot be loaded.
+int search_batch(const SearchArgs& args, const GlobalOptions& options) {
+    int worst = kExitDone;
+    bool first = true;
+    for (const std::string& path : args.files) {
+        FileOutcome outcome;
+        {
+            MessageCapture messages(path + ": ");
+            const BatchFile file{&path, &messages};
+            if (!args.jsonl && !first) std::cout << '\n';
+            outcome = search_file(args, options, path, &file);
+            if (!outcome.written && args.jsonl && !outcome.fatal)
+                std::cout << batch_line(file, outcome.status, nullptr) << '\n';
+            else if (!outcome.written && !args.jsonl)
+                std::cout << "==> " << path << " <==\n";
+        }
+        std::cout.flush();
+        first = false;
+        worst = std::max(worst, outcome.status);
+        if (outcome.canceled || outcome.fatal) break;
+    }
+    return worst;
+}
+
+int run_search(const SearchArgs& args, const GlobalOptions& options) {
+    if (const std::string problem = check_args(args); !problem.empty()) return usage(problem);
+    if (args.files.size() == 1 && !args.jsonl)
+        return search_file(args, options, args.files.front(), nullptr).status;
+    return search_batch(args, options);
 }
 
 }  // namespace
 
 CommandRun define_search(CLI::App& sub) {
     auto args = std::make_shared<SearchArgs>();
-    sub.add_option("FILE", args->file, "File to read (workspace or FASTA file)")->required();
+    sub.add_option("FILE", args->files,
+                   "Files to read (workspace or FASTA files), each searched on its own")
+        ->required();
     sub.add_option("--method", args->method, "Search method: spo (segment pair overlap) or pattern")
         ->check(CLI::IsMember({"spo", "pattern"}));
     sub.add_option("--threshold", args->threshold,
@@ -286,7 +400,8 @@ CommandRun define_search(CLI::App& sub) {
     sub.add_option("--min", args->min, "Minimum sequences per block (default: the searched rows)")
         ->type_name("M");
     sub.add_option("--range", args->ranges, "Searched range of a row, ROW:START-END (repeatable)")
-        ->type_name("R:S-E");
+        ->type_name("R:S-E")
+        ->allow_extra_args(false);  // one range an occurrence: the files may follow it
     sub.add_option("--list-size", args->list_size,
                    "Keep only the best N results (0, the default: all)")
         ->type_name("N")
@@ -296,7 +411,10 @@ CommandRun define_search(CLI::App& sub) {
     sub.add_option("--keep", args->keep, "Results that go to the block list: none, all or N")
         ->type_name("none|all|N");
     sub.add_option("-o", args->out, "Workspace file to write after the search")->type_name("OUT");
-    sub.add_flag("--json", args->json, "Write JSON");
+    auto* json = sub.add_flag("--json", args->json, "Write JSON");
+    sub.add_flag("--jsonl", args->jsonl,
+                 "Write one JSON object a line for each file, with its name and status")
+        ->excludes(json);
     return [args](const GlobalOptions& options) { return run_search(*args, options); };
 }
 

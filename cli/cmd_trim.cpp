@@ -8,7 +8,8 @@
 // pair reaching the block's threshold, with at least half of the other included members.
 // A block without such a run keeps its bounds; the original bounds never change.  One
 // line per block says what happened (with --json, the grid and the blocks as dump --json
-// shows them instead).  A block whose members' residues cannot be reached fails the
+// shows them instead); a file without blocks says so on standard error and is written as
+// it is.  A block whose members' residues cannot be reached fails the
 // command (exit 1, nothing written).
 #include <iostream>
 #include <string>
@@ -68,6 +69,7 @@ int run_trim(const TrimArgs& args, const GlobalOptions& options) {
     } else {
         blocks = block_ids();
     }
+    if (blocks.empty()) say_error("No blocks to trim");
     std::vector<std::string> lines;
     for (ObjId block : blocks) {
         const int before = length_of(block);

@@ -1,8 +1,10 @@
 // Setting the core up and reading input for kudra-cli.
 #include "cli/session.h"
 
+#include <cassert>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "core/err.h"
 #include "core/strtab.h"
@@ -31,6 +33,10 @@ Session::Session() {
 }
 
 Session::~Session() {
+    // The registry's shutdown lets the objects' records go without their handlers, so the
+    // sequences' residues would stay allocated: emptying the workspace first releases
+    // everything, and a batch of any number of files never runs out of memory handles.
+    if (ready_) ALN_RESET();
     core_shutdown();
 }
 
@@ -77,9 +83,45 @@ int save_workspace(const std::string& path) {
     return kExitFailed;
 }
 
+namespace {
+MessageCapture* active_capture = nullptr;
+}  // namespace
+
 void say_error(const std::string& text) {
+    if (active_capture) {
+        active_capture->add(text);
+        return;
+    }
     if (platform::stderr_alert_sink().quiet) return;
     std::cerr << text << '\n';
+}
+
+MessageCapture::MessageCapture(std::string prefix)
+    : prefix_(std::move(prefix)), previous_(platform::set_alert_sink(this)) {
+    assert(active_capture == nullptr);
+    active_capture = this;
+}
+
+MessageCapture::~MessageCapture() {
+    platform::set_alert_sink(previous_);
+    active_capture = nullptr;
+}
+
+int MessageCapture::show(const platform::AlertRequest& request) {
+    add(platform::StderrAlertSink::format(request));
+    return platform::default_answer(request.style);
+}
+
+void MessageCapture::add(const std::string& text) {
+    // A text of several lines is kept and shown line by line, each with the prefix.
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', begin);
+        lines_.push_back(text.substr(begin, end == std::string::npos ? end : end - begin));
+        if (!platform::stderr_alert_sink().quiet) std::cerr << prefix_ << lines_.back() << '\n';
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
 }
 
 std::string string_message(int id, const std::string& arg) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/services/alert.h"
 
 namespace kudra::cli {
 
@@ -51,8 +54,33 @@ class Session {
 // when it cannot be written, the old file then being left as it was.
 int save_workspace(const std::string& path);
 
-// Writes a line of the system's own text on standard error (unless --quiet).
+// Writes a line of the system's own text on standard error (unless --quiet), or hands it to
+// the MessageCapture in force.
 void say_error(const std::string& text);
+
+// For one scope (one file of a batch): every line say_error writes and every alert the core
+// shows goes to standard error after prefix (unless --quiet) and is kept, in order, for the
+// caller to report with that file.  Alerts are answered with the default button, as on
+// standard error.  Captures do not nest: at most one is in force.
+class MessageCapture final : public platform::AlertSink {
+  public:
+    explicit MessageCapture(std::string prefix);
+    ~MessageCapture() override;
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    int show(const platform::AlertRequest& request) override;
+    void beep() override {}
+    // Takes one line of text (say_error's route while the capture is in force).
+    void add(const std::string& text);
+    // The lines taken, oldest first.
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    std::string prefix_;
+    std::vector<std::string> lines_;
+    platform::AlertSink* previous_;
+};
 // Formats a file command's string-table text (17, 19..24) with arg, the file name; ""
 // for any other text.
 std::string string_message(int id, const std::string& arg);

@@ -94,30 +94,15 @@ PairCounts blk_pair_counts(const PairCountMember* members, int m, int threshold)
             const int d = a.offset - b.offset;  // residue p of a faces p + d of b
             const int p0 = std::max(0, -d);
             const int pe = std::min(a.length, b.length - d);
-            int sum = 0, best = 0, start = p0, best_end = p0;
-            int p = p0;
-            while (p < pe) {
-                sum += NSCRMATRIX[a.residues[p] & 31][b.residues[p + d] & 31];
-                if (sum > best) {
-                    best = sum;
-                    best_end = p;
-                }
-                if (sum < 0 || p == pe - 1) {
-                    if (best >= T) {
-                        for (int q = start; q <= best_end; ++q) {
-                            ++counts[i][q];
-                            ++counts[j][q + d];
-                        }
-                        p = best_end + 2;
-                    } else {
-                        p = p + 1;
+            blk_scan_segments(
+                p0, pe, T,
+                [&](int p) { return NSCRMATRIX[a.residues[p] & 31][b.residues[p + d] & 31]; },
+                [&](int first, int last) {
+                    for (int q = first; q <= last; ++q) {
+                        ++counts[i][q];
+                        ++counts[j][q + d];
                     }
-                    sum = best = 0;
-                    start = best_end = p;
-                    continue;
-                }
-                ++p;
-            }
+                });
         }
     return counts;
 }

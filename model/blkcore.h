@@ -3,15 +3,14 @@
 // pane shades by), and the trim of a block's current bounds to the longest run of columns
 // in which every included member pairs with at least half of the other included members.
 //
-// Organisation: the pair counts (pure, over residue arrays); the core run (pure, over pair
-// counts); the block operations, which read a block's members and residues and call the
-// pure ones, so that the pane and the trim count pairs the same way.
+// Organisation: the segment scan of one pair (pure, shared with the block search); the pair
+// counts (pure, over residue arrays); the core run (pure, over pair counts); the block operations,
+// which read a block's members and residues and call the pure ones, so that the pane and the trim
+// count pairs the same way.
 //
 // A segment pair of two members is a maximal-scoring segment of their facing residues (the
-// members aligned by their offsets) whose best sum reaches the threshold, scanned as the
-// segment-pair-overlap search's block extraction scans a pair: a running sum reset when it
-// falls below 0, the best prefix of each stretch, a stretch ending when the sum falls below
-// 0 or at the last position, and the scan resuming at the second position after a segment.
+// members aligned by their offsets) whose best sum reaches the threshold, found by the scan
+// the segment-pair-overlap search's block extraction uses too (blk_scan_segments).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +19,38 @@
 #include "core/types.h"
 
 namespace kudra {
+
+// The maximal-scoring segments of one pair's facing positions p0 .. pe - 1 whose best sum
+// reaches T, as the block extraction of the segment-pair-overlap search and the pair counts
+// both scan them: score(p) is the pair's score at position p; a stretch starts at 0, its
+// segment runs from the stretch's start to the position of its best sum (the first, on
+// ties), and the stretch ends when the sum falls below 0 or at pe - 1.  A segment whose
+// best reaches T is reported as on_segment(first, last) (inclusive) and the scan resumes
+// at last + 2; otherwise at the position after the one that ended the stretch.
+template <class Score, class OnSegment>
+inline void blk_scan_segments(int p0, int pe, int T, Score score, OnSegment on_segment) {
+    int sum = 0, best = 0, start = p0, best_end = p0;
+    int p = p0;
+    while (p < pe) {
+        sum += score(p);
+        if (sum > best) {
+            best = sum;
+            best_end = p;
+        }
+        if (sum < 0 || p == pe - 1) {
+            if (best >= T) {
+                on_segment(start, best_end);
+                p = best_end + 2;
+            } else {
+                p = p + 1;
+            }
+            sum = best = 0;
+            start = best_end = p;
+            continue;
+        }
+        ++p;
+    }
+}
 
 // One member as the pair counts see it.
 struct PairCountMember {

@@ -55,6 +55,7 @@
 #include "core/list.h"
 #include "core/mem.h"
 #include "model/blk.h"
+#include "model/blkcore.h"
 #include "model/scr.h"
 #include "model/seq.h"
 #include "search/results.h"
@@ -1029,7 +1030,7 @@ int Search::expand(bool keep_pairs) {
 namespace {
 
 // The maximal segments reaching T on one diagonal of two sequences, scanned as phase 3
-// defines it (the scan resumes at the second position after a segment).  Each segment is
+// defines it (blk_scan_segments, which the block editor's pair counts use too).  Each segment is
 // [first, last] in positions of the first sequence.  A candidate's pairs are always pairs
 // with a segment pair on that diagonal, and the scan depends on nothing else, so each
 // (a, b, d) is scanned once for all candidates.
@@ -1065,30 +1066,12 @@ class PairSegments {
         const std::uint8_t* rb = in_.residues[b];
         const int p0 = std::max(0, -d);
         const int pe = std::min(in_.lengths[a], in_.lengths[b] - d);
-        const int T = in_.T;
-        int sum = 0, best = 0, start = p0, best_end = p0;
-        int p = p0;
-        while (p < pe) {
-            sum += score(ra[p], rb[p + d]);
-            if (sum > best) {
-                best = sum;
-                best_end = p;
-            }
-            if (sum < 0 || p == pe - 1) {
-                if (best >= T) {
-                    segments_.push_back({start, best_end});
-                    ++range.count;
-                    p = best_end + 2;
-                } else {
-                    p = p + 1;
-                }
-                sum = best = 0;
-                start = p;
-                best_end = p;
-                continue;
-            }
-            ++p;
-        }
+        blk_scan_segments(
+            p0, pe, in_.T, [&](int p) { return score(ra[p], rb[p + d]); },
+            [&](int first, int last) {
+                segments_.push_back({first, last});
+                ++range.count;
+            });
         return range;
     }
 

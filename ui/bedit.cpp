@@ -255,9 +255,11 @@ void on_edge(Window dlg, std::intptr_t lparam) {
     show_readouts(dlg, false);
 }
 
-// Trim: the current bounds narrowed to the core; a block without one keeps its bounds and
-// the user hears the warning beep.
+// Trim: the current bounds narrowed to the core under the threshold the field holds (read
+// as Enter reads it); a block without a core keeps its bounds and the user hears the
+// warning beep.
 void on_trim(Window dlg) {
+    if (!read_threshold(dlg)) return;
     EditSession& s = *g.session;
     const int old_start = s.curr_start, old_end = s.curr_end;
     const TrimResult r = bedit_trim(s);

@@ -55,6 +55,12 @@ TEST(Accuracy, ABlockRunningAcrossAGapIsRightOnlyWhereTheMembersStayInRegister) 
         EXPECT_EQ(columns[c].pairs, 3) << "column " << c;
         EXPECT_EQ(columns[c].correct, right[c]) << "column " << c;
     }
+    // Member by member: in register with everyone in the first column, then m1 with no one.
+    const std::vector<std::vector<int>> agree = accuracy::agreement(truth, across);
+    EXPECT_EQ(agree, (std::vector<std::vector<int>>{{2, 2, 2}, {1, 0, 1}, {1, 0, 1}}));
+    EXPECT_TRUE(accuracy::has_true_core_column(truth, across));
+    // From D on, m1 is out of register in every column: no column where all agree with half.
+    EXPECT_FALSE(accuracy::has_true_core_column(truth, Placement{{0, 1, 2}, {2, 2, 1}, 2}));
 }
 
 TEST(Accuracy, PairsHeldBySeveralBlocksAreCountedOnce) {

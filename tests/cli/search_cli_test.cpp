@@ -213,50 +213,14 @@ TEST_F(SearchCliTest, AnInterruptCancelsTheSearch) {
     // Thirty sequences of 8000 residues: the pairwise comparisons alone take a while, and
     // the progress bar on the terminal says when they have begun.
     const std::string family = dir.file("thirty.pep");
-    {
-        std::mt19937 rng(5);
-        const std::string letters = "ARNDCQEGHILKMFPSTWYV";
-        std::uniform_int_distribution<int> letter(0, 19);
-        std::string text;
-        for (int k = 0; k < 30; ++k) {
-            text += ">s" + std::to_string(k) + "\n";
-            for (int i = 0; i < 8000; ++i) text += letters[letter(rng)];
-            text += "\n";
-        }
-        test::write_file(family, text);
-    }
-    const std::string profile = dir.file("KUDRA.INI");
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(KUDRA_CLI, KUDRA_CLI, "--profile", profile.c_str(), "search", family.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // What the terminal shows, read until the search has begun, then until the end.
-    std::string shown;
-    bool interrupted = false;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(terminal, buf, sizeof buf);
-        if (n <= 0) break;  // EIO once the program has ended
-        shown.append(buf, static_cast<std::size_t>(n));
-        if (!interrupted && shown.find("performing pairwise comparisons...") != std::string::npos) {
-            kill(pid, SIGINT);
-            interrupted = true;
-        }
-    }
-    close(terminal);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(interrupted) << shown;
-    ASSERT_TRUE(WIFEXITED(status)) << "the interrupt is handled, not fatal";
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(shown.find(" Search canceled"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("No blocks found"), std::string::npos) << shown;
+    write_random_proteins(family, 30, 8000, 5);
+    const test::InterruptedRun run =
+        interrupt_when({"search", family}, "performing pairwise comparisons...");
+    ASSERT_TRUE(run.interrupted) << run.shown;
+    ASSERT_TRUE(run.exited) << "the interrupt is handled, not fatal";
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_NE(run.shown.find(" Search canceled"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("No blocks found"), std::string::npos) << run.shown;
 }
 
 }  // namespace

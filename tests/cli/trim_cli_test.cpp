@@ -113,6 +113,9 @@ TEST_F(TrimCliTest, TrimOneBlockOrAllAndRefusals) {
     EXPECT_EQ(missing.err, "No block 999\n");
     EXPECT_FALSE(exists("x.kdr"));
     EXPECT_EQ(cli("trim " + b).rc, 2) << "-o is required";
+    const CliRun empty = must("trim " + family() + " -o " + dir.file("empty.kdr"));
+    EXPECT_EQ(empty.err, "No blocks to trim\n");
+    EXPECT_TRUE(exists("empty.kdr"));
 }
 
 }  // namespace

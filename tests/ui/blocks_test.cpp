@@ -598,7 +598,8 @@ TEST_F(BlocksTest, DraggingTheRightEdgeWithTheMouse) {
 
 // Trim on a block of the example whose ends run past its core: the current bounds go to
 // the core the model finds, the read-outs follow, the original row stays; a threshold no
-// pair reaches leaves nothing to trim (a beep); OK writes the trimmed bounds.  The pair
+// pair reaches, typed and not yet entered, leaves nothing to trim (a beep); OK writes the
+// trimmed bounds.  The pair
 // counts the trim uses are the pane's.
 TEST_F(BlocksTest, TrimNarrowsTheCurrentBoundsToTheCore) {
     ObjId b = block({1, 2, 3, 4, 5, 6}, {94, 94, 88, 92, 92, 91}, 37);
@@ -628,8 +629,8 @@ TEST_F(BlocksTest, TrimNarrowsTheCurrentBoundsToTheCore) {
         press(dlg, IDC_EDIT_TRIM);
         after_again = {s.curr_start, s.curr_end};
         beeps_again = alerts().beep_count() - beeps;
+        // Trim reads the threshold field as Enter does.
         set_dlg_item_text(dlg, IDC_EDIT_THRESHOLD, "999");
-        press(dlg, IDOK);
         beeps = alerts().beep_count();
         press(dlg, IDC_EDIT_TRIM);
         after_no_core = {s.curr_start, s.curr_end};
