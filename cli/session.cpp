@@ -8,6 +8,7 @@
 
 #include "core/err.h"
 #include "core/strtab.h"
+#include "files/alnfmt.h"
 #include "files/fasta.h"
 #include "files/filekind.h"
 #include "files/modules.h"
@@ -54,12 +55,14 @@ int Session::load_scores(const GlobalOptions& options) {
 int Session::read_input(const std::string& path) {
     NERRNO = 0;
     const int read = READFILE(path.c_str(), 0);
-    if (last_file_kind() == FileKind::fasta) {
-        // What the import could not take, said once: the records over a limit, and where
-        // it stopped when memory or object ids ran out (then the command has failed).
-        const std::string report = fasta_report_text();
+    if (is_sequence_kind(last_file_kind())) {
+        // What the import could not take, said once: the records over a limit, the
+        // sequences an alignment left out, and where it stopped when memory or object ids
+        // ran out (then the command has failed).
+        const bool fasta = last_file_kind() == FileKind::fasta;
+        const std::string report = fasta ? fasta_report_text() : alnfmt_report_text();
         if (!report.empty()) say_error(report);
-        if (fasta_last_report().stop != FastaStop::none) {
+        if (fasta ? fasta_last_report().stop != FastaStop::none : alnfmt_import_stopped()) {
             NERRNO = 0;
             return kExitFailed;
         }

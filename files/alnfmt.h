@@ -50,4 +50,34 @@ const char* aln_format_extension(AlnFormat format);
 // range (NERRNO 0).  The file is replaced only once its whole text is written.
 int export_alignment(const char* path, AlnFormat format, int line_length = 60);
 
+// ---- reading ----------------------------------------------------------------------------
+
+// Whether the file at path, a FASTA file, is an aligned one: it has at least one record,
+// every record's residue text holds the same number of column characters (any but blanks,
+// line breaks and digits), and one of them holds '-' or '.'.  Records are told apart as
+// FASTA import tells them apart.  False when the file cannot be opened.
+bool is_aligned_fasta_file(const char* path);
+
+// Reads the alignment file at path in the format (fasta: aligned FASTA; text is no format
+// to read) and adds its sequences to the alignment as described at the top; merge nonzero
+// keeps the alignment title, otherwise the file's title becomes it (a Stockholm file's
+// "#=GF ID", or none).  Sets
+// NERRNO to 0 first.  Returns the number of sequences made (with a row or without: FASTA
+// import makes every record of an aligned FASTA file a sequence, the other formats only
+// make those the alignment has rows for); 0 on failure: NERRNO
+// STR_CANNOT_OPEN when the file cannot be opened, STR_READ_ERROR when it is damaged (no
+// sequence, rows of different lengths, a character that is no residue or gap, no "//"
+// closing a Stockholm alignment, a row longer than limits::kFastaTextMax or wider than
+// the grid can be) and nothing was made, STR_NO_MEMORY when memory ran out, the rows made
+// by this read then removed again.
+int read_alignment_file(const char* path, AlnFormat format, int merge);
+
+// What the last read_alignment_file could not take, for one message: the FASTA import's
+// report (files/fasta.h) and the sequences left out past the alignment's rows; "" when it
+// took everything.
+std::string alnfmt_report_text();
+// Whether the last read_alignment_file stopped because memory or object ids ran out (its
+// FASTA import's report then tells where).
+bool alnfmt_import_stopped();
+
 }  // namespace kudra

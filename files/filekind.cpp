@@ -15,6 +15,7 @@
 #include "core/limits.h"
 #include "core/mem.h"
 #include "core/strtab.h"
+#include "files/alnfmt.h"
 #include "files/asn1rd.h"
 #include "files/asn1sym.h"
 #include "files/clrfile.h"
@@ -144,6 +145,12 @@ const char* file_kind_name(FileKind kind) {
             return "color";
         case FileKind::fasta:
             return "fasta";
+        case FileKind::aligned_fasta:
+            return "aligned-fasta";
+        case FileKind::stockholm:
+            return "stockholm";
+        case FileKind::clustal:
+            return "clustal";
         case FileKind::unknown:
             break;
     }
@@ -164,6 +171,17 @@ FileKind detect_file_kind(const char* path) {
         if (std::memcmp(head, "KudraSco", kTagLength) == 0) return FileKind::score;
         if (std::memcmp(head, "KudraCol", kTagLength) == 0) return FileKind::color;
     }
+    // The alignment formats: the opening of the first line.
+    {
+        char line[16] = {};
+        std::rewind(f.get());
+        const std::size_t got = std::fread(line, 1, sizeof line - 1, f.get());
+        line[got] = '\0';
+        if (std::strncmp(line, "# STOCKHOLM 1.0", 15) == 0) return FileKind::stockholm;
+        if (std::strncmp(line, "CLUSTAL", 7) == 0 || std::strncmp(line, "MUSCLE", 6) == 0)
+            return FileKind::clustal;
+        std::fseek(f.get(), static_cast<long>(n), SEEK_SET);
+    }
     // FASTA: the first character that is not a line break.
     std::size_t i = 0;
     while (i < n && (head[i] == '\r' || head[i] == '\n')) ++i;
@@ -172,8 +190,14 @@ FileKind detect_file_kind(const char* path) {
         do c = std::fgetc(f.get());
         while (c == '\r' || c == '\n');
     }
-    if (c == '>' || c == ';') return FileKind::fasta;
-    return FileKind::unknown;
+    if (c != '>' && c != ';') return FileKind::unknown;
+    f.reset();
+    return is_aligned_fasta_file(path) ? FileKind::aligned_fasta : FileKind::fasta;
+}
+
+bool is_sequence_kind(FileKind kind) {
+    return kind == FileKind::fasta || kind == FileKind::aligned_fasta ||
+           kind == FileKind::stockholm || kind == FileKind::clustal;
 }
 
 FileKind last_file_kind() {
@@ -200,6 +224,26 @@ int READFILE(const char* path, int merge) {
                 if (!report.empty()) g_hooks.import_report(report);
             }
             break;
+        case FileKind::aligned_fasta:
+        case FileKind::stockholm:
+        case FileKind::clustal: {
+            if (!merge) clear_workspace();
+            const AlnFormat format = g_last_kind == FileKind::stockholm ? AlnFormat::stockholm
+                                     : g_last_kind == FileKind::clustal ? AlnFormat::clustal
+                                                                        : AlnFormat::fasta;
+            result = read_alignment_file(path, format, merge);
+            if (!result && !merge) {
+                const int error = NERRNO;
+                clear_workspace();  // a damaged or unreadable alignment leaves nothing
+                NERRNO = error;
+            }
+            rebuild_block_list();
+            if (g_hooks.import_report) {
+                const std::string report = alnfmt_report_text();
+                if (!report.empty()) g_hooks.import_report(report);
+            }
+            break;
+        }
         case FileKind::workspace:
             clear_workspace();  // a workspace replaces the current one, also when merging
             result = READKUDRAFILE(path, merge);

@@ -32,13 +32,21 @@ enum class FileKind {
     score,          // "KudraSco"
     color,          // "KudraCol"
     fasta,          // first character other than CR and LF is '>' or ';'
+    aligned_fasta,  // a FASTA file whose records are rows of one alignment (files/alnfmt.h)
+    stockholm,      // "# STOCKHOLM 1.0"
+    clustal,        // "CLUSTAL" or "MUSCLE"
 };
 
-// "workspace", "fasta", "score", "color", "old-workspace" or "unknown".
+// Whether the kind holds sequences that File Merge can add (FASTA and the alignments).
+bool is_sequence_kind(FileKind kind);
+
+// "workspace", "fasta", "aligned-fasta", "stockholm", "clustal", "score", "color",
+// "old-workspace" or "unknown".
 const char* file_kind_name(FileKind kind);
 // The kind of the file at path, from its first bytes: the first 8 bytes (fewer for a
-// shorter file) for the tags, the first character that is not CR or LF for FASTA.
-// unknown when the file cannot be opened.
+// shorter file) for the tags, the first line's opening for Stockholm and Clustal, the
+// first character that is not CR or LF for FASTA (and then the whole file, to tell an
+// aligned FASTA file, is_aligned_fasta_file).  unknown when the file cannot be opened.
 FileKind detect_file_kind(const char* path);
 // The kind the last READFILE recognised (unknown before the first).
 FileKind last_file_kind();
@@ -65,13 +73,16 @@ FileReadHooks set_file_read_hooks(FileReadHooks hooks);
 //   2. the kind from the first bytes, remembered for last_file_kind();
 //   3. FASTA: the workspace cleared unless merging, READFASTAFILE, block list rebuilt,
 //      and the import's report, when it has one, handed to import_report;
+//      aligned FASTA, Stockholm or Clustal: the workspace cleared unless merging,
+//      read_alignment_file (files/alnfmt.h), block list rebuilt, its report handed to
+//      import_report, and the workspace cleared again when a read without merging failed;
 //      workspace: the workspace cleared (also when merging), READKUDRAFILE, block list
 //      rebuilt; score or color file: READKUDRAFILE, block list rebuilt;
 //      old format, unknown kind or a file that cannot be opened: NERRNO = STR_UNKNOWN_FORMAT;
 //   4. when the alignment holds sequences, their number written as MINNUM;
 //   5. the cursor restored.
-// Returns nonzero when the file was read (for FASTA the number of sequences created), 0 on
-// failure.
+// Returns nonzero when the file was read (for FASTA and the alignments the number of
+// sequences created), 0 on failure.
 int READFILE(const char* path, int merge);
 
 // Reads a file of the structured text notation: the type keyword, "::=" followed by a

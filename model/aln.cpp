@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/err.h"
 #include "core/limits.h"
@@ -455,6 +457,45 @@ int ALN_MOVE(int from, int to) {
     // A move can free the number of the selected row (when the shift ends at a free
     // number); the selection then names no row rather than an empty one.
     if (g_grid.selected != 0 && g_index[g_grid.selected].slot < 0) g_grid.selected = 0;
+    return 1;
+}
+
+int aln_place_row(int row, const int* columns, int count) {
+    const AlnInvariantCheck check("aln_place_row");
+    AlnSlot* slot = slot_at(row);
+    if (!slot || !columns || count <= 0 || count != SEQ_LENGTH(slot->seq_id)) return 0;
+    for (int p = 0; p < count; ++p)
+        if (columns[p] < 0 || columns[p] >= limits::kMaxColumns ||
+            (p > 0 && columns[p] <= columns[p - 1]))
+            return 0;
+    const int n = g_grid.columns;
+    std::vector<std::uint8_t> codes;
+    {
+        MemLock<const std::uint8_t> cells(slot->cells);
+        MemLock<const std::uint32_t> links(slot->links);
+        if (!cells || !links) return 0;
+        for (int c = 0; c < n; ++c) {
+            if (links[c] != 0) return 0;
+            if (cells[c] != 0) codes.push_back(cells[c]);
+        }
+    }
+    assert(static_cast<int>(codes.size()) == count && "a row holds its sequence's residues");
+    const int needed = columns[count - 1] + 1;
+    if (needed > n && !aln_set_columns(needed)) {
+        NERRNO = STR_NO_MEMORY;
+        return 0;
+    }
+    {
+        MemLock<std::uint8_t> cells(slot->cells);
+        if (!cells) {
+            aln_trim_columns();
+            return 0;
+        }
+        std::fill(cells.get(), cells.get() + g_grid.columns, std::uint8_t{0});
+        for (int p = 0; p < count; ++p) cells[static_cast<std::size_t>(columns[p])] = codes[p];
+    }
+    aln_trim_columns();
+    g_grid.modified = 1;
     return 1;
 }
 

@@ -100,6 +100,16 @@ int ALN_DELETE(int row);
 // number is outside 1..30 or `from` holds no sequence.
 int ALN_MOVE(int from, int to);
 
+// Lays out a row that holds no link: its residue p goes to column columns[p] for p = 0 ..
+// count - 1, where count is the row's length and the columns strictly increase from 0 on;
+// every other cell of the row becomes a gap.  The grid widens as needed and ends trimmed
+// of trailing all-gap columns; the modified flag is set.  1, or 0 changing nothing when
+// the row is empty or outside 1..30, holds a link, count is not its length, the columns
+// do not increase or reach limits::kMaxColumns, or memory runs out (NERRNO STR_NO_MEMORY;
+// the memory report has been shown).  The import of alignment files lays its rows out
+// with it before linking their columns with ALN_LINK.
+int aln_place_row(int row, const int* columns, int count);
+
 // The row's sequence id; 0 for none or a row outside 1..30.
 ObjId ALN_SEQID(int row);
 // The row number holding the sequence, 0 if none.

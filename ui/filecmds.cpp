@@ -186,7 +186,7 @@ int CMD_OPEN(platform::Window owner, int merge) {
         merge ? USR_QUERYMERGEFILE(owner) : USR_QUERYOPENFILE(owner);
     if (!file) return 0;
     const FileKind kind = detect_file_kind(file->path.c_str());
-    if (merge && kind != FileKind::fasta) {
+    if (merge && !is_sequence_kind(kind)) {
         // A workspace would replace the sequences, a score or color file add none.
         refused(owner,
                 "'" + file->name + "' is not a FASTA sequence file.\nOnly sequences can be merged.",
