@@ -23,15 +23,19 @@ with open(sys.argv[1], "w") as f:
 PY
 export QT_QPA_PLATFORM=offscreen KUDRA_PROFILE="$work/KUDRA.INI"
 "$build/kudra-cli" --quiet convert "$work/wide.pep" -o "$work/wide.kdr"
-for _ in $(seq "$runs"); do
-  /usr/bin/time -f "%e %U %S" -a -o "$work/times" \
-    "$build/kudra" --command "Window>Alignment" --screenshot "$work/shot.png" "$work/wide.kdr" 2>/dev/null
-done
-python3 - "$work/times" <<'PY'
-import statistics, sys
-rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
-wall = [float(r[0]) * 1000 for r in rows]
-cpu = [(float(r[1]) + float(r[2])) * 1000 for r in rows]
+python3 - "$build/kudra" "$work" "$runs" <<'PY'
+import os, resource, statistics, subprocess, sys, time
+kudra, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+command = [kudra, "--command", "Window>Alignment", "--screenshot", work + "/shot.png",
+           work + "/wide.kdr"]
+wall, cpu = [], []
+for _ in range(runs):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
+    wall.append((time.perf_counter() - start) * 1000)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu.append((after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime) * 1000)
 print("runs %d  median wall %.0f ms (min %.0f)  median cpu %.0f ms (min %.0f)"
-      % (len(rows), statistics.median(wall), min(wall), statistics.median(cpu), min(cpu)))
+      % (runs, statistics.median(wall), min(wall), statistics.median(cpu), min(cpu)))
 PY

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "platform/qt/layer_impl.h"
+#include "platform/qt/png.h"
 
 namespace kudra::platform {
 
@@ -236,10 +237,7 @@ bool save_window_image(Window w, const std::string& path) {
         for (const auto& [depth, top] : shown)
             p.drawPixmap(screen_rect(top).topLeft() - area.topLeft(), top->grab());
     }
-    // Light compression: the image is for looking at, and the strongest compression would
-    // take longer than starting the program.
-    constexpr int kPngQuality = 80;
-    return image.save(QString::fromStdString(path), "PNG", kPngQuality);
+    return write_png(image.toImage(), path);
 }
 
 }  // namespace kudra::platform
