@@ -263,11 +263,7 @@ int export_alignment(const char* path, AlnFormat format, int line_length) {
     return 1;
 }
 
-}  // namespace kudra
-
 // ---- reading ----------------------------------------------------------------------------
-
-namespace kudra {
 
 namespace {
 
