@@ -124,14 +124,16 @@ bool collect_rows(std::vector<RowText>& rows) {
 }
 
 // Names as single words, unique among the rows: a blank becomes '_', a row without a
-// name is "seq" and its row number, and a name used before gets the first number that
-// makes it new.
+// name is "seq" and its row number, a name that a reader would take for markup gets a
+// '_' in front, and a name used before gets the first number that makes it new.
 void make_names_unique(std::vector<RowText>& rows) {
     std::set<std::string> used;
     for (RowText& r : rows) {
         std::string base;
         for (char c : r.name) base += std::isspace(static_cast<unsigned char>(c)) ? '_' : c;
         if (base.empty()) base = "seq" + std::to_string(r.row);
+        // A line opening with '#' is markup to a Stockholm reader, "//" its end.
+        if (base[0] == '#' || base.rfind("//", 0) == 0) base = "_" + base;
         std::string name = base;
         for (int k = 2; used.count(name) != 0; ++k) name = base + std::to_string(k);
         used.insert(name);
@@ -263,11 +265,7 @@ int export_alignment(const char* path, AlnFormat format, int line_length) {
     return 1;
 }
 
-}  // namespace kudra
-
 // ---- reading ----------------------------------------------------------------------------
-
-namespace kudra {
 
 namespace {
 
@@ -357,6 +355,9 @@ class RecordScan {
         }
         last_ = c;
     }
+    // Whether two records have been seen to differ in width: the text is no alignment,
+    // whatever follows.
+    bool differs() const { return differ_; }
     // Whether the text ended as an aligned FASTA text.
     bool aligned() {
         if (state_ == State::data) close_record();
@@ -701,7 +702,9 @@ bool is_aligned_fasta_file(const char* path) {
     File f(std::fopen(path, "rb"));
     if (!f) return false;
     RecordScan scan;
-    for (int c = std::fgetc(f.get()); c != EOF && c != 0; c = std::fgetc(f.get())) scan.take(c);
+    for (int c = std::fgetc(f.get()); c != EOF && c != 0 && !scan.differs();
+         c = std::fgetc(f.get()))
+        scan.take(c);
     return scan.aligned();
 }
 

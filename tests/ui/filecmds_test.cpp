@@ -243,6 +243,29 @@ TEST_F(FileCmdsTest, MergeRefusesAnyFileButFastaAndChangesNothing) {
     ALN_SETMODIFY(0);
 }
 
+TEST_F(FileCmdsTest, AlignmentFilesOpenAndMergeAsSequencesAndADamagedOneIsRefused) {
+    start_on(example);
+    const std::string aln = std::string(KUDRA_TEST_DATA_DIR) + "/aln/";
+    chosen = {aln + "kinase.sto"};
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 1);
+    EXPECT_EQ(ALN_SEQUENCES(), 3);
+    EXPECT_STREQ(SZALNTITLE, "KIN_TOY");
+    EXPECT_EQ(SZFILENAME, "");  // not a workspace: the workspace stays untitled
+    EXPECT_EQ(status(), " File kinase.sto Opened");
+    chosen = {aln + "kinase.aln"};
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 1), 1);
+    EXPECT_EQ(ALN_SEQUENCES(), 6);
+    EXPECT_EQ(get_window_text(HWNUM), " 6 sequences");
+    ALN_SETMODIFY(0);
+    test::write_file(dir.file("cut.sto"), "# STOCKHOLM 1.0\na AC-D\nb A-CD\n");
+    chosen = {dir.file("cut.sto")};
+    alerts().clear();
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 0);
+    EXPECT_EQ(last_alert_text(), "Error reading file 'cut.sto'");
+    EXPECT_EQ(ALN_SEQUENCES(), 0);
+    EXPECT_EQ(status(), " Unable to Open file cut.sto");
+}
+
 TEST_F(FileCmdsTest, AScoreFileOfOtherSymbolsIsRefusedWhileSequencesAreLoaded) {
     start_on(example);
     const std::string symbols(CSYMBOL, static_cast<std::size_t>(NSYMBOLS));
