@@ -140,7 +140,8 @@ const char* done_text(Edit edit) {
 // A file to read, an OUT to write and --json, common to the three alignment commands.
 CommandRun define_edit(CLI::App& sub, Edit edit) {
     auto args = std::make_shared<EditArgs>();
-    sub.add_option("FILE", args->file, "File to read (workspace or FASTA)")->required();
+    sub.add_option("FILE", args->file, "File to read (workspace, FASTA or an alignment file)")
+        ->required();
     sub.add_option("-o", args->out, "Workspace file to write")->required()->type_name("OUT");
     if (edit != Edit::compress) {
         auto* range = sub.add_option("--range", args->ranges,
@@ -205,7 +206,8 @@ CommandRun define_compress(CLI::App& sub) {
 
 CommandRun define_export(CLI::App& sub) {
     auto args = std::make_shared<ExportArgs>();
-    sub.add_option("FILE", args->file, "File to read (workspace or FASTA)")->required();
+    sub.add_option("FILE", args->file, "File to read (workspace, FASTA or an alignment file)")
+        ->required();
     sub.add_option("-o", args->out, "File to write")->required()->type_name("OUT");
     sub.add_option("--format", args->format,
                    "text (default), fasta (aligned FASTA), stockholm or clustal")
@@ -236,7 +238,8 @@ CommandRun define_export(CLI::App& sub) {
 
 CommandRun define_convert(CLI::App& sub) {
     auto args = std::make_shared<ConvertArgs>();
-    sub.add_option("FILE", args->file, "File to read (workspace or FASTA)")->required();
+    sub.add_option("FILE", args->file, "File to read (workspace, FASTA or an alignment file)")
+        ->required();
     sub.add_option("-o", args->out, "Workspace file to write")->required()->type_name("OUT.kdr");
     return [args](const GlobalOptions& options) {
         Session session;

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,9 @@ FileOutcome search_file(const SearchArgs& args, const GlobalOptions& options,
     const int kept = keep < 0 ? count : std::min(keep, count);
     for (int i = 1; i <= kept; ++i) results_keep(i, true);
 
+    // A batch's output for this file, held until the file's status is known.
+    std::optional<nlohmann::ordered_json> found;
+    std::ostringstream table;
     if (args.json || args.jsonl) {
         nlohmann::ordered_json searched = nlohmann::ordered_json::array();
         for (int i = 0; i < rows.n; ++i)
@@ -330,23 +334,28 @@ FileOutcome search_file(const SearchArgs& args, const GlobalOptions& options,
                                     {"searched", searched},
                                     {"blocks", blocks}};
         if (batch)
-            std::cout << batch_line(*batch, status, &j) << '\n';
+            found = std::move(j);
         else
             std::cout << j.dump() << '\n';
     } else {
-        if (batch) std::cout << "==> " << *batch->path << " <==\n";
+        std::ostream& out = batch ? table : std::cout;
         if (count > 0) {
-            std::cout << " keep   m   len    MP-score\n";
-            for (int i = 1; i <= count; ++i) std::cout << result_line(results_entry(i)) << '\n';
+            out << " keep   m   len    MP-score\n";
+            for (int i = 1; i <= count; ++i) out << result_line(results_entry(i)) << '\n';
         }
     }
-    outcome.written = true;
 
     results_shutdown();
 
-    if (status != kExitDone) return fail(status);
-    if (!args.out.empty()) return fail(save_workspace(args.out));
-    return outcome;
+    int final_status = status;
+    if (status == kExitDone && !args.out.empty()) final_status = save_workspace(args.out);
+    // A file of a batch is written once its status is known, the save's included.
+    if (batch && (args.json || args.jsonl))
+        std::cout << batch_line(*batch, final_status, &*found) << '\n';
+    else if (batch)
+        std::cout << "==> " << *batch->path << " <==\n" << table.str();
+    outcome.written = true;
+    return fail(final_status);
 }
 
 // Several files (or --jsonl): each is searched in turn, with the same options.  A file that

@@ -19,7 +19,9 @@ struct ShowArgs {
 
 CommandRun define_show(CLI::App& sub, bool dump) {
     auto args = std::make_shared<ShowArgs>();
-    sub.add_option("FILE", args->file, "File to read (workspace, FASTA, score or color file)")
+    sub.add_option("FILE", args->file,
+                   "File to read (workspace, FASTA, aligned FASTA, Stockholm, Clustal, score or "
+                   "color file)")
         ->required();
     sub.add_flag("--json", args->json, "Write JSON");
     return [args, dump](const GlobalOptions& options) {

@@ -112,7 +112,7 @@ class OpenRecord {
   public:
     // quiet: a failed check sets no error code.
     explicit OpenRecord(MemHandle h, bool quiet = false) : h_(h), serial_(serial_of(h)) {
-        Word* p = lock_record(h);
+        Word* p = serial_ != 0 ? static_cast<Word*>(mem_lock(h)) : nullptr;  // only live records
         if (!p) return;  // the lock failed: the operation returns 0 without an error code
         const ClassEntry* e = class_entry(p[kClassWord]);
         bool valid =
@@ -170,11 +170,15 @@ struct Found {
 };
 
 // Binary search over the id-sorted object list; a value of 0 ends it unsuccessfully.
+// Ids are handed out 1, 2, 3, ... and a workspace is released all at once, so the object
+// with id k is mostly at position k: the first probe is there (which finds it, or, for a
+// new id past the last, shows at once that it is absent), and the later ones halve what
+// is left as usual.
 Found find_object(ObjId id) {
     int low = 1;
     int high = LIST_SIZE(g.objects);
+    int middle = std::clamp<int>(id, low, std::max(high, low));
     while (low <= high) {
-        int middle = (low + high) / 2;
         std::uint32_t v = LIST_ELEMENT(g.objects, middle);
         if (v == 0) break;
         ObjId here = id_of_value(v);
@@ -183,6 +187,7 @@ Found find_object(ObjId id) {
             high = middle - 1;
         else
             low = middle + 1;
+        middle = (low + high) / 2;
     }
     return Found{};
 }

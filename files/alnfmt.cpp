@@ -263,11 +263,7 @@ int export_alignment(const char* path, AlnFormat format, int line_length) {
     return 1;
 }
 
-}  // namespace kudra
-
 // ---- reading ----------------------------------------------------------------------------
-
-namespace kudra {
 
 namespace {
 
@@ -357,6 +353,9 @@ class RecordScan {
         }
         last_ = c;
     }
+    // Whether two records have been seen to differ in width: the text is no alignment,
+    // whatever follows.
+    bool differs() const { return differ_; }
     // Whether the text ended as an aligned FASTA text.
     bool aligned() {
         if (state_ == State::data) close_record();
@@ -701,7 +700,9 @@ bool is_aligned_fasta_file(const char* path) {
     File f(std::fopen(path, "rb"));
     if (!f) return false;
     RecordScan scan;
-    for (int c = std::fgetc(f.get()); c != EOF && c != 0; c = std::fgetc(f.get())) scan.take(c);
+    for (int c = std::fgetc(f.get()); c != EOF && c != 0 && !scan.differs();
+         c = std::fgetc(f.get()))
+        scan.take(c);
     return scan.aligned();
 }
 

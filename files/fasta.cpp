@@ -24,6 +24,7 @@
 #include "core/mem.h"
 #include "core/strtab.h"
 #include "model/aln.h"
+#include "model/aln_grid.h"
 #include "model/seq.h"
 
 namespace kudra {
@@ -386,6 +387,10 @@ int GETCHAR1() {
 }
 
 int PARSEFASTA(FastaSource source) {
+    // The import is one change of the grid: builds with assertions check the grid once,
+    // when it returns, instead of after each of its rows (and each row refused past the
+    // 30th), which made checking an import of many records quadratic.
+    const AlnInvariantCheck check("FASTA import");
     g_report = FastaReport{};
     g_memory_reported = false;
     // When even the handler finds no memory (the memory layer has shown its report), the

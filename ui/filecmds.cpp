@@ -13,6 +13,7 @@
 
 #include "core/err.h"
 #include "core/strtab.h"
+#include "files/alnfmt.h"
 #include "files/export.h"
 #include "files/filekind.h"
 #include "files/workspace.h"
@@ -260,19 +261,20 @@ int CMD_SAVEAS(platform::Window owner) {
 }
 
 int CMD_EXPORT(platform::Window owner) {
-    const std::optional<ChosenFile> file = USR_QUERYEXPORTFILE(owner);
+    const std::optional<ExportTarget> file = USR_QUERYEXPORTFILE(owner);
     if (!file) return 0;
     int ok;
     {
         WaitCursor wait;
-        ok = export_text(file->path.c_str(), NEXPLINELEN);
+        ok = export_alignment(file->path.c_str(), file->format, NEXPLINELEN);
     }
     if (!ok) {
         USR_SHOWERROR(owner, NERRNO, file->name.c_str(), platform::BOX_ICONEXCLAMATION);
         win_printf(HWMSG, " Unable to Export file '%s'", file->name.c_str());
         return 0;
     }
-    win_printf(HWMSG, " Exported to file %s as text", file->name.c_str());
+    win_printf(HWMSG, " Exported to file %s as %s", file->name.c_str(),
+               aln_format_caption(file->format));
     return 1;
 }
 

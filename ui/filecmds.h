@@ -51,9 +51,10 @@ int CMD_SAVE(platform::Window owner);
 // there, which then takes that name; " File %s Saved", or the error and " Unable to Save
 // file '%s'" (the old name stays).
 int CMD_SAVEAS(platform::Window owner);
-// File > Export: picks a text file name and a line length and writes the text export
-// (files/export.h); " Exported to file %s as text", or the error and " Unable to Export
-// file '%s'".  The workspace's name does not change.
+// File > Export: picks a file name, a format (text, aligned FASTA, Stockholm, Clustal)
+// and for text a line length, and writes the alignment so (files/alnfmt.h); " Exported to
+// file %s as %s" with the format's caption ("text", "aligned FASTA", ...), or the error and
+// " Unable to Export file '%s'".  The workspace's name does not change.
 int CMD_EXPORT(platform::Window owner);
 // Installs the file commands that exist for their menu items.
 void filecmds_setup();

@@ -1,12 +1,14 @@
 // The file dialogs of the File commands.
 //
 //   open types       which types the Open and Merge dialogs offer
-//   export settings  the line length and its profile key
+//   export settings  the format and the line length and their profile keys
 //   queries          the four dialogs through the layer's file chooser
 #include "ui/filedlg.h"
 
 #include <cassert>
+#include <cctype>
 #include <filesystem>
+#include <sstream>
 
 #include "model/aln.h"
 #include "model/scr.h"
@@ -23,6 +25,7 @@ namespace kudra {
 namespace {
 
 constexpr const char* kLineLengthKey = "ELINELEN";
+constexpr const char* kFormatKey = "EFORMAT";
 constexpr int kNucleic = 1, kAmino = 2;
 
 // The type selected in the Open dialog, kept for the whole run.
@@ -33,6 +36,19 @@ const platform::FileType kTypes[kOpenTypes] = {
     {"DNA FASTA DNA", "*.dna *.DNA"},    {"RNA FASTA RNA", "*.rna *.RNA"},
     {"Score matrix SCR", "*.scr *.SCR"}, {"Color map CLR", "*.clr *.CLR"},
 };
+
+// The Export dialog's types, in the order of kExportFormats.
+const platform::FileType kExportFileTypes[kExportTypes] = {
+    {"Text TXT", "*.txt *.TXT", ".TXT", true},
+    {"Aligned FASTA FA", "*.fa *.fasta *.afa *.FA", ".fa", false},
+    {"Stockholm STO", "*.sto *.stk *.STO", ".sto", false},
+    {"Clustal ALN", "*.aln *.ALN", ".aln", false},
+};
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 std::string base_name(const std::string& path) {
     return std::filesystem::path(path).filename().string();
@@ -60,31 +76,47 @@ std::optional<ChosenFile> query_open(platform::Window owner, bool merge) {
     return ChosenFile{base_name(result->path), result->path};
 }
 
-std::optional<ChosenFile> query_write(platform::Window owner, bool is_export) {
+// The Save dialog, or with export the Export dialog; the format is the export's.
+std::optional<ExportTarget> query_write(platform::Window owner, bool is_export) {
     platform::FileDialogRequest request;
     request.save = true;
     request.caption = is_export ? "File Export" : "File Save";
     request.accept_text = "OK";
     request.default_extension = is_export ? ".TXT" : ".KDR";
-    request.types = {is_export ? platform::FileType{"Text TXT", "*.txt *.TXT"} : kTypes[TYPE_KDR],
-                     {"All files", "*"}};
     if (is_export) {
+        const ExportDialogSettings settings = export_settings_load();
+        request.types.assign(std::begin(kExportFileTypes), std::end(kExportFileTypes));
+        request.types.push_back({"All files", "*"});
+        request.types_label = "Format:";
+        for (int t = 0; t < kExportTypes; ++t)
+            if (kExportFormats[t] == settings.format) request.selected_type = t;
         request.line_length_label = "&Line length:";
-        request.line_length_text = std::to_string(export_settings_load().line_length);
+        request.line_length_text = std::to_string(settings.line_length);
         request.line_length_ok = [](const std::string& text) {
             return export_line_length_parse(text).has_value();
         };
+    } else {
+        request.types = {kTypes[TYPE_KDR], {"All files", "*"}};
     }
     auto result = platform::run_file_dialog(owner, request);
     if (!result) return std::nullopt;
+    ExportTarget chosen;
+    chosen.name = base_name(result->path);
+    chosen.path = result->path;
     if (is_export) {
-        // The dialog accepts only a valid length; a hook that gives another keeps the last.
+        ExportDialogSettings settings = export_settings_load();
+        chosen.format = export_format_of(result->selected_type, result->path);
+        // "All files" leaves the format last chosen for the next export as it was.
+        if (result->selected_type >= 0 && result->selected_type < kExportTypes)
+            settings.format = chosen.format;
+        // The dialog accepts only a valid length where it applies; a length it did not
+        // check (another format, or a hook) that is not valid keeps the last.
         if (auto length = export_line_length_parse(result->line_length_text)) {
             NEXPLINELEN = *length;
-            export_settings_save({*length});
+            settings.line_length = *length;
         }
+        export_settings_save(settings);
     }
-    ChosenFile chosen{base_name(result->path), result->path};
     std::error_code ec;
     if (std::filesystem::exists(chosen.path, ec) &&
         USR_QUERYREPLACE(owner, chosen.name.c_str()) != platform::ANSWER_YES)
@@ -120,12 +152,28 @@ ExportDialogSettings export_settings_load() {
     const int value =
         platform::read_profile_int(platform::kProfileName, SZAPPNAME, kLineLengthKey, fallback);
     s.line_length = value >= kLineLengthMin && value <= kLineLengthMax ? value : fallback;
+    if (auto name = platform::read_profile_value(platform::kProfileName, SZAPPNAME, kFormatKey))
+        aln_format_from_name(lower(*name).c_str(), &s.format);
     return s;
 }
 
 void export_settings_save(const ExportDialogSettings& settings) {
     platform::write_profile_string(platform::kProfileName, SZAPPNAME, kLineLengthKey,
                                    std::to_string(settings.line_length).c_str());
+    platform::write_profile_string(platform::kProfileName, SZAPPNAME, kFormatKey,
+                                   aln_format_name(settings.format));
+}
+
+AlnFormat export_format_of(int type, const std::string& path) {
+    if (type >= 0 && type < kExportTypes) return kExportFormats[type];
+    const std::string extension = lower(std::filesystem::path(path).extension().string());
+    if (extension.empty()) return AlnFormat::text;
+    for (int t = 0; t < kExportTypes; ++t) {
+        std::istringstream patterns(lower(kExportFileTypes[t].patterns));
+        for (std::string pattern; patterns >> pattern;)
+            if (pattern == "*" + extension) return kExportFormats[t];
+    }
+    return AlnFormat::text;
 }
 
 std::optional<int> export_line_length_parse(const std::string& text) {
@@ -146,9 +194,11 @@ std::optional<ChosenFile> USR_QUERYMERGEFILE(platform::Window owner) {
     return query_open(owner, true);
 }
 std::optional<ChosenFile> USR_QUERYSAVEFILE(platform::Window owner) {
-    return query_write(owner, false);
+    auto chosen = query_write(owner, false);
+    if (!chosen) return std::nullopt;
+    return static_cast<const ChosenFile&>(*chosen);
 }
-std::optional<ChosenFile> USR_QUERYEXPORTFILE(platform::Window owner) {
+std::optional<ExportTarget> USR_QUERYEXPORTFILE(platform::Window owner) {
     return query_write(owner, true);
 }
 

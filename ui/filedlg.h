@@ -1,8 +1,9 @@
-// The file dialogs of the File commands: which file types Open and Merge offer, the line
-// length of the Export dialog, and the four questions for a file name.
+// The file dialogs of the File commands: which file types Open and Merge offer, the format
+// and line length of the Export dialog, and the four questions for a file name.
 //
 //   open types       the six types, which of them a dialog enables, the one it selects
-//   export settings  the line length: profile key ELINELEN, clamped, parsed from the field
+//   export settings  the format (profile key EFORMAT) and the line length (ELINELEN,
+//                    clamped, parsed from the field)
 //   queries          USR_QUERYOPENFILE, USR_QUERYMERGEFILE, USR_QUERYSAVEFILE,
 //                    USR_QUERYEXPORTFILE through the layer's file chooser
 #pragma once
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "files/alnfmt.h"
 #include "platform/qt/window.h"
 
 namespace kudra {
@@ -31,11 +33,22 @@ OpenTypes open_dialog_types(int last_selected, bool merge, int sequences, int se
 inline constexpr int kLineLengthMin = 10, kLineLengthMax = 100;
 struct ExportDialogSettings {
     int line_length = 60;
+    AlnFormat format = AlnFormat::text;
 };
-// ELINELEN from the profile (section KUDRA), NEXPLINELEN when absent or out of range.
+// ELINELEN from the profile (section KUDRA), NEXPLINELEN when absent or out of range;
+// EFORMAT (a name of aln_format_name), text when absent or unknown.
 ExportDialogSettings export_settings_load();
-// Writes ELINELEN.
+// Writes ELINELEN and EFORMAT.
 void export_settings_save(const ExportDialogSettings& settings);
+// The formats of the Export dialog's type list, in its order; "All files" follows them.
+inline constexpr AlnFormat kExportFormats[] = {AlnFormat::text, AlnFormat::fasta,
+                                               AlnFormat::stockholm, AlnFormat::clustal};
+inline constexpr int kExportTypes = 4;
+// The format that the type chosen in the Export dialog (an index into kExportFormats, or
+// kExportTypes for "All files") and the file's name give: the type's format, or for "All
+// files" the format whose patterns the name's extension matches (any case), text when none
+// does.
+AlnFormat export_format_of(int type, const std::string& path);
 // The field's text as a line length, nothing unless it is a whole number 10..100.
 std::optional<int> export_line_length_parse(const std::string& text);
 
@@ -48,11 +61,17 @@ struct ChosenFile {
 // that exists; nothing on Cancel.
 std::optional<ChosenFile> USR_QUERYOPENFILE(platform::Window owner);
 std::optional<ChosenFile> USR_QUERYMERGEFILE(platform::Window owner);
+// The file the Export dialog chose and the format to write it in.
+struct ExportTarget : ChosenFile {
+    AlnFormat format = AlnFormat::text;
+};
 // The Save dialog ("File Save", default extension ".KDR") and the Export dialog ("File
-// Export", ".TXT", with the line-length field, whose accepted value becomes NEXPLINELEN
-// and ELINELEN).  When the chosen file exists, USR_QUERYREPLACE: anything but Yes is
-// Cancel.
+// Export": the formats as its types, text first and the one chosen last time selected,
+// each with its default extension, ".TXT" for text; the line-length field, which applies
+// to the text export only and whose accepted value becomes NEXPLINELEN and ELINELEN; the
+// format chosen becomes EFORMAT).  When the chosen file exists, USR_QUERYREPLACE:
+// anything but Yes is Cancel.
 std::optional<ChosenFile> USR_QUERYSAVEFILE(platform::Window owner);
-std::optional<ChosenFile> USR_QUERYEXPORTFILE(platform::Window owner);
+std::optional<ExportTarget> USR_QUERYEXPORTFILE(platform::Window owner);
 
 }  // namespace kudra

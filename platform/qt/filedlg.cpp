@@ -5,6 +5,7 @@
 #include "platform/qt/filedlg.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,6 +52,8 @@ class Chooser : public QFileDialog {
         QStringList filters;
         for (const platform::FileType& type : request.types) filters << filter_text(type);
         setNameFilters(filters);
+        if (!request.types_label.empty())
+            setLabelText(QFileDialog::FileType, qs(request.types_label));
         if (request.selected_type >= 0 && request.selected_type < filters.size())
             selectNameFilter(filters[request.selected_type]);
         if (!request.line_length_label.empty()) {
@@ -65,6 +68,13 @@ class Chooser : public QFileDialog {
             const int row = grid->rowCount();
             grid->addWidget(label, row, 0);
             grid->addWidget(line_length_, row, 1, Qt::AlignLeft);
+            line_length_label_ = label;
+            // The type list is the dialog's own combo box: its current entry, however it
+            // changed (mouse, keys, selectNameFilter), decides.
+            if (auto* types = findChild<QComboBox*>("fileTypeCombo"))
+                connect(types, &QComboBox::currentIndexChanged, this, [this] { type_chosen(); });
+            connect(this, &QFileDialog::filterSelected, this, [this] { type_chosen(); });
+            type_chosen();
         }
     }
 
@@ -79,7 +89,7 @@ class Chooser : public QFileDialog {
     }
 
     void accept() override {
-        if (line_length_ && request_.line_length_ok &&
+        if (line_length_ && line_length_->isEnabled() && request_.line_length_ok &&
             !request_.line_length_ok(line_length_text())) {
             QApplication::beep();
             line_length_->setFocus();
@@ -93,7 +103,7 @@ class Chooser : public QFileDialog {
             return QFileDialog::accept();
         const std::string plain = ss(typed);
         if (request_.save) {
-            const std::string named = with_default_extension(plain, request_.default_extension);
+            const std::string named = with_default_extension(plain, default_extension());
             const QFileInfo info(qs(named));
             if (!info.absoluteDir().exists() || info.isDir()) {
                 QApplication::beep();
@@ -116,8 +126,25 @@ class Chooser : public QFileDialog {
     }
 
   private:
+    const platform::FileType* chosen_type() const {
+        const int i = selected_type();
+        return i >= 0 && i < static_cast<int>(request_.types.size()) ? &request_.types[i] : nullptr;
+    }
+    std::string default_extension() const {
+        const platform::FileType* type = chosen_type();
+        return type && !type->extension.empty() ? type->extension : request_.default_extension;
+    }
+    // The line-length field follows the chosen type.
+    void type_chosen() {
+        const platform::FileType* type = chosen_type();
+        const bool applies = !type || type->line_length;
+        line_length_->setEnabled(applies);
+        line_length_label_->setEnabled(applies);
+    }
+
     const FileDialogRequest& request_;
     QLineEdit* line_length_ = nullptr;
+    QLabel* line_length_label_ = nullptr;
 };
 
 QWidget* owner_widget(Window owner) {

@@ -10,16 +10,30 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/window.h"
 
 namespace kudra::platform {
 
-// One entry of the dialog's type list: its label and its patterns ("*.kdr *.KDR").
+// One entry of the dialog's type list: its label and its patterns ("*.kdr *.KDR"); the
+// default extension while it is the chosen type ("" the request's); whether the
+// line-length field applies to it (the field is grayed, and not checked on OK, while a
+// type it does not apply to is chosen).
 struct FileType {
+    FileType() = default;
+    FileType(std::string label_, std::string patterns_, std::string extension_ = {},
+             bool line_length_ = true)
+        : label(std::move(label_)),
+          patterns(std::move(patterns_)),
+          extension(std::move(extension_)),
+          line_length(line_length_) {}
+
     std::string label;
     std::string patterns;
+    std::string extension;
+    bool line_length = true;
 };
 
 struct FileDialogRequest {
@@ -28,8 +42,10 @@ struct FileDialogRequest {
     std::string accept_text;        // the OK button's text ("" leaves the dialog's own)
     std::string directory;          // where it starts ("" the current directory)
     std::vector<FileType> types;    // the types offered, in order (at least one)
+    std::string types_label;        // the label of the type list ("" leaves the dialog's own)
     int selected_type = 0;          // index into types
     std::string default_extension;  // ".KDR": appended to a name whose last part has no '.'
+                                    // (the chosen type's own extension, when it has one)
     // The line-length field (shown when line_length_label is not empty): its starting
     // text, and the check OK makes; OK with a value the check refuses beeps and leaves
     // the dialog open.
@@ -41,7 +57,7 @@ struct FileDialogRequest {
 struct FileDialogResult {
     std::string path;              // the full path chosen, default extension applied
     int selected_type = 0;         // the type in force when OK was pressed
-    std::string line_length_text;  // the field's text at OK
+    std::string line_length_text;  // the field's text at OK (also when grayed)
 };
 
 // Runs the dialog modally over the owner.  A save dialog gives any name whose directory

@@ -161,6 +161,17 @@ TEST_F(BatchCliTest, TheExitStatusIsTheWorstOfTheFiles) {
         EXPECT_NE(r.err, "") << args;
     }
     EXPECT_FALSE(exists("out.kdr"));
+    // One file's line may come with its saved workspace (one job of GNU parallel a file);
+    // the line says whether the save succeeded.
+    CliRun saved = cli("search --jsonl --keep all -o " + dir.file("kept.kdr") + " " + core);
+    ASSERT_EQ(saved.rc, 0) << saved.err;
+    EXPECT_EQ(dump(dir.file("kept.kdr"))["blocks"].size(),
+              nlohmann::json::parse(saved.out)["blocks"].size());
+    CliRun unsaved = cli("search --jsonl -o " + dir.file("none/kept.kdr") + " " + core);
+    EXPECT_EQ(unsaved.rc, 1);
+    const auto unsaved_line = nlohmann::json::parse(unsaved.out);
+    EXPECT_EQ(unsaved_line["status"], 1);
+    EXPECT_EQ(unsaved_line["error"], "Unable to open file '" + dir.file("none/kept.kdr") + "'");
     // Without its score matrix no file can be searched: the batch ends at once.
     CliRun no_scores = cli("--scores " + dir.file("none.scr") + " search --jsonl " + core + " " +
                            family + " " + core);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,29 @@ TEST_F(ObjTest, LookupFindsNegativeAndPositiveIds) {
     EXPECT_EQ(OBJ_DISPOSE(-32768), 1);
     EXPECT_EQ(OBJ_GETPROP(-3, 0), static_cast<Word>(-3));
     OBJ_DISPOSEALL();
+}
+
+// Lookups start where a sequentially numbered object would be; ids released in between,
+// restored out of order or far past the others move objects away from that position.
+TEST_F(ObjTest, LookupFindsEveryLiveIdWhereverItSitsInTheList) {
+    std::set<ObjId> live;
+    for (int i = 0; i < 40; ++i) live.insert(OBJ_NEW(kPlain));
+    for (ObjId gone : {1, 2, 7, 13, 14, 15, 39, 40}) {
+        ASSERT_EQ(OBJ_DISPOSE(gone), 1);
+        live.erase(gone);
+    }
+    for (ObjId restored : {-7, 300, 32767, 2}) {
+        ASSERT_EQ(OBJ_RESTORE(kPlain, restored, nullptr), restored);
+        live.insert(restored);
+    }
+    live.insert(OBJ_NEW(kPlain));  // after 32767: wraps and skips the ids in use
+    for (int id = -10; id <= 320; ++id) {
+        const bool expected = live.count(static_cast<ObjId>(id)) == 1;
+        EXPECT_EQ(obj_class_of(static_cast<ObjId>(id)), expected ? kPlain : 0) << id;
+    }
+    EXPECT_EQ(obj_class_of(32767), kPlain);
+    EXPECT_EQ(obj_class_of(32766), 0);
+    EXPECT_EQ(OBJ_COUNT(kPlain), static_cast<int>(live.size()));
 }
 
 TEST_F(ObjTest, ShutdownReleasesEveryObjectWithoutMessages) {

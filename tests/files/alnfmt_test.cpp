@@ -211,6 +211,16 @@ TEST_F(AlnFormatTest, EachDialectOfTheToyFamilyIsLaidOutAndLinkedAsItsColumnsSay
         EXPECT_TRUE(test::grid_ok());
         EXPECT_EQ(alnfmt_report_text(), "");
     }
+    // Line ends of another system read the same.
+    for (const Case& c : {Case{"kinase.sto", FileKind::stockholm, kToyMarkedInsertion, "KIN_TOY"},
+                          Case{"kinase.aln", FileKind::clustal, kToyLinkedInsertion, ""}}) {
+        SCOPED_TRACE(std::string(c.file) + " with CR LF");
+        std::string crlf;
+        for (char ch : test::read_file(data(c.file)))
+            crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
+        EXPECT_EQ(READFILE(write(crlf).c_str(), 0), 3);
+        EXPECT_EQ(grid(), c.grid);
+    }
     // Names and titles are made as FASTA import makes them.
     READFILE(data("kinase.sto").c_str(), 0);
     char title[80];
@@ -350,6 +360,14 @@ TEST_F(AlnFormatTest, DamagedFilesAreRefusedAndLeaveAnEmptyWorkspace) {
     wide += "//\n";
     std::vector<std::string> all(std::begin(damaged), std::end(damaged));
     all.push_back(wide);
+    // The same as aligned FASTA, whose rows would fit the grid as plain sequences.
+    std::string wide_fasta;
+    for (int r = 0; r < 2; ++r) {
+        std::string row(9000, '-');
+        for (int c = r; c < 9000; c += 2) row[static_cast<std::size_t>(c)] = 'A';
+        wide_fasta += ">r" + std::to_string(r) + "\r\n" + row + "\r\n";
+    }
+    all.push_back(wide_fasta);
     for (const std::string& text : all) {
         SCOPED_TRACE(text.substr(0, 60));
         ASSERT_EQ(READFILE(data("kinase.sto").c_str(), 0), 3);

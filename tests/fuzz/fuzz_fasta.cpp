@@ -65,8 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fail_at) memtest::fail_nth(fail_at);
     int n = from_file ? READFASTAFILE(g_path.c_str()) : PARSEFASTA(memory_source);
     memtest::fail_off();
+#ifdef NDEBUG
+    // Builds with assertions have checked the grid as the import returned
+    // (AlnInvariantCheck aborts with what broke); without them the check is made here.
     std::string why;
     check(aln_check_invariants(&why), why.c_str());
+#endif
     check(n >= 0 && n <= OBJ_COUNT(seq_class()), "count of sequences made");
     const FastaReport& report = fasta_last_report();
     check(report.records_read >= n && report.records_left >= 0, "records read and left");

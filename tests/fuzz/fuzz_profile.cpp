@@ -5,9 +5,12 @@
 // key and value (no value: a removal); besides, one of the first entries found is set to a
 // new value and removed again.  The locale format reader gets the input as formats too.
 //
-// Looking a key up reads the lines before it, so checking every entry after every edit
-// would cost the square of the file's length per input; the checks after an edit look at
-// the first kWatched entries, which are where the edits are made.
+// Looking a key up reads the lines before it, so looking up every entry after every edit
+// would cost the square of the file's length per input.  Instead an edit is checked
+// against the whole file in one pass: the sections and entries the file holds afterwards,
+// less the entries the edit names, are exactly those it held before, less the same; and
+// the named key reads back as set.  Lookups of single entries are checked for the first
+// kWatched entries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +53,6 @@ struct Known {
     std::optional<std::string> value;
 };
 
-// Every section and key the file holds, with what get says of them.
 constexpr std::size_t kWatched = 8;
 
 // The first kWatched sections and keys the file holds, with what get says of them.
@@ -66,30 +68,44 @@ std::vector<Known> known_values(const IniFile& ini) {
     return out;
 }
 
-// known: known_values(before).
-void check_edit(const IniFile& before, const std::vector<Known>& known, std::string_view section,
-                std::string_view key, const char* value) {
+// The sections and entries of a file, less the entries named key in sections named
+// section (names compared as get compares them), and less the sections that leaves empty
+// under that name.
+std::vector<IniSection> without(std::vector<IniSection> sections, std::string_view section,
+                                std::string_view key) {
+    section = trim(section);
+    key = trim(key);
+    std::vector<IniSection> out;
+    for (IniSection& s : sections) {
+        if (iequals(s.name, section)) {
+            std::erase_if(s.entries, [&](const IniEntry& e) { return iequals(e.key, key); });
+            if (s.entries.empty()) continue;
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// before_sections: before.sections().
+void check_edit(const IniFile& before, const std::vector<IniSection>& before_sections,
+                std::string_view section, std::string_view key, const char* value) {
     IniFile ini = before;
     ini.set(section, key, value);
     if (!ini_storable(section, key, value)) {
         check(ini.lines == before.lines);
         return;
     }
-    // The file read back holds what the edited one does, so the other values are looked
-    // up in the edited one only.
+    // The file written and read back has the same lines, so what holds of the edited file
+    // holds of the file read back.
     IniFile reread = parse_ini(ini.text());
     check(reread.lines == ini.lines);
-    for (const IniFile* f : {&ini, &reread}) {
-        auto got = f->get(section, key);
-        if (value == nullptr)
-            check(!got.has_value());
-        else
-            check(got.has_value() && *got == trim(value));
-    }
-    for (const Known& k : known) {
-        bool same_name = iequals(trim(k.section), trim(section)) && iequals(trim(k.key), trim(key));
-        if (!same_name) check(ini.get(k.section, k.key) == k.value);
-    }
+    auto got = ini.get(section, key);
+    if (value == nullptr)
+        check(!got.has_value());
+    else
+        check(got.has_value() && *got == trim(value));
+    // Nothing else changed.
+    check(without(ini.sections(), section, key) == without(before_sections, section, key));
 }
 
 }  // namespace
@@ -98,12 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input(reinterpret_cast<const char*>(data), size);
 
     IniFile ini = parse_ini(input);
-    std::string text = ini.text();
-    IniFile again = parse_ini(text);
-    check(again.text() == text);
-    check(again.sections() == ini.sections());
+    // Written back and read again, the file has the same lines: the same sections, entries
+    // and values, and the same text when written once more.
+    check(parse_ini(ini.text()).lines == ini.lines);
+    const std::vector<IniSection> sections = ini.sections();
     const std::vector<Known> known = known_values(ini);
-    for (const Known& k : known) check(again.get(k.section, k.key) == k.value);
 
     // The edit the first line names.
     std::string_view first = input.substr(0, input.find('\n'));
@@ -114,10 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t t2 = rest.find('\t');
         std::string_view key = rest.substr(0, t2);
         if (t2 == std::string_view::npos) {
-            check_edit(ini, known, section, key, nullptr);
+            check_edit(ini, sections, section, key, nullptr);
         } else {
             std::string value(rest.substr(t2 + 1));
-            check_edit(ini, known, section, key, value.c_str());
+            check_edit(ini, sections, section, key, value.c_str());
         }
     }
 
@@ -125,10 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // first kWatched.
     if (!known.empty()) {
         const Known& k = known[size % known.size()];
-        check_edit(ini, known, k.section, k.key, "new value");
-        check_edit(ini, known, k.section, k.key, nullptr);
+        check_edit(ini, sections, k.section, k.key, "new value");
+        check_edit(ini, sections, k.section, k.key, nullptr);
     }
-    check_edit(ini, known, "Fuzz Section", "Fuzz Key", "1");
+    check_edit(ini, sections, "Fuzz Section", "Fuzz Key", "1");
 
     (void)intl_from_formats(input, input, input, input);
     return 0;

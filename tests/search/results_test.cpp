@@ -102,6 +102,41 @@ TEST_F(ResultsTest, AmongEqualBlocksTheLaterOneComesFirst) {
     LIST_DISPOSE(list);
 }
 
+// The trim of a list re-ranks the trimmed blocks, keeps the order of equal ones and the
+// keep flags, and refuses what is not a list or is frozen.
+TEST_F(ResultsTest, TrimmingAListReordersItByTheTrimmedBlocks) {
+    // Ten C's score -1 against W each, so that the third member pairs with the others only
+    // over the W's after them; those ten columns still score 5 - 1 - 1 each.
+    const ObjId edged = new_sequence(std::string(10, 'C') + std::string(30, 'W'));
+    ASSERT_NE(edged, 0);
+    const ObjId ids[3] = {seq_, seq_, edged};
+    const int starts[3] = {0, 0, 0};
+    const ObjId x = BLK_NEW(3, ids, starts, 40, 1.0, 20);  // 480, 450 after the trim
+    ASSERT_NE(x, 0);
+    const ObjId y = block(3, 31), z = block(3, 31);  // 465 each, all core
+    ListHandle list = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
+    result_insert(list, x);
+    result_insert(list, y);
+    result_insert(list, z);
+    ASSERT_EQ(order(list), (std::vector<ObjId>{x, z, y})) << "x ranks first before the trim";
+    LIST_MODIFY(list, 1, result_entry(x, true), 0);
+
+    EXPECT_EQ(results_trim(list), 0);
+    EXPECT_EQ(order(list), (std::vector<ObjId>{z, y, x}));
+    EXPECT_FALSE(result_kept(LIST_ELEMENT(list, 1)));
+    EXPECT_FALSE(result_kept(LIST_ELEMENT(list, 2)));
+    EXPECT_TRUE(result_kept(LIST_ELEMENT(list, 3)));
+    int cs = 0, ce = 0;
+    BLK_GETBOUNDS(x, &cs, &ce, nullptr, nullptr);
+    EXPECT_EQ(std::make_pair(cs, ce), std::make_pair(10, 40));
+
+    EXPECT_EQ(results_trim(0), -1);
+    ASSERT_EQ(LIST_FREEZE(list), 1);
+    EXPECT_EQ(results_trim(list), -1);
+    LIST_THAW(list);
+    LIST_DISPOSE(list);
+}
+
 TEST_F(ResultsTest, LettingGoKeepsKeptBlocksAndDisposesTheOthers) {
     results_set_kept_proc(record_kept);
     ASSERT_EQ(results_setup(), 1);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
@@ -65,6 +66,7 @@ class FileCmdsTest : public GuiTest {
                 r.path = chosen.front();
                 chosen.erase(chosen.begin());
                 r.line_length_text = line_length;
+                r.selected_type = chosen_type;
                 return r;
             });
         example = dir.file("family.pep");
@@ -100,6 +102,7 @@ class FileCmdsTest : public GuiTest {
 
     std::vector<std::string> chosen;  // the paths the dialogs give, in turn
     std::string line_length = "60";
+    int chosen_type = 0;  // the type the dialogs give
     std::vector<FileDialogRequest> requests;
     std::string example;  // a copy of the bundled example
     std::string workspace;
@@ -238,6 +241,29 @@ TEST_F(FileCmdsTest, MergeRefusesAnyFileButFastaAndChangesNothing) {
                   " Unable to Open file " + std::filesystem::path(path).filename().string());
     }
     ALN_SETMODIFY(0);
+}
+
+TEST_F(FileCmdsTest, AlignmentFilesOpenAndMergeAsSequencesAndADamagedOneIsRefused) {
+    start_on(example);
+    const std::string aln = std::string(KUDRA_TEST_DATA_DIR) + "/aln/";
+    chosen = {aln + "kinase.sto"};
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 1);
+    EXPECT_EQ(ALN_SEQUENCES(), 3);
+    EXPECT_STREQ(SZALNTITLE, "KIN_TOY");
+    EXPECT_EQ(SZFILENAME, "");  // not a workspace: the workspace stays untitled
+    EXPECT_EQ(status(), " File kinase.sto Opened");
+    chosen = {aln + "kinase.aln"};
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 1), 1);
+    EXPECT_EQ(ALN_SEQUENCES(), 6);
+    EXPECT_EQ(get_window_text(HWNUM), " 6 sequences");
+    ALN_SETMODIFY(0);
+    test::write_file(dir.file("cut.sto"), "# STOCKHOLM 1.0\na AC-D\nb A-CD\n");
+    chosen = {dir.file("cut.sto")};
+    alerts().clear();
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 0);
+    EXPECT_EQ(last_alert_text(), "Error reading file 'cut.sto'");
+    EXPECT_EQ(ALN_SEQUENCES(), 0);
+    EXPECT_EQ(status(), " Unable to Open file cut.sto");
 }
 
 TEST_F(FileCmdsTest, AScoreFileOfOtherSymbolsIsRefusedWhileSequencesAreLoaded) {
@@ -399,6 +425,100 @@ TEST_F(FileCmdsTest, TheExportDialogStaysOpenOnABadLineLengthAndAddsTheExtension
     EXPECT_EQ(NEXPLINELEN, 50);
     EXPECT_TRUE(exists(stem + ".TXT"));
     EXPECT_EQ(status(), " Exported to file ALIGN.TXT as text");
+}
+
+// Each format of the Export dialog writes what kudra-cli export writes in it; the format
+// chosen is offered first the next time; "All files" goes by the name's extension.
+TEST_F(FileCmdsTest, ExportWritesTheChosenFormatAndOffersItNextTime) {
+    start_on(example);
+    struct Case {
+        int type;
+        const char* name;
+        const char* format;  // kudra-cli's name of the format written
+        const char* status;
+        int offered_next;  // the type selected in the next dialog
+    } cases[] = {
+        {2, "out.sto", "stockholm", " Exported to file out.sto as Stockholm", 2},
+        {1, "out.fa", "fasta", " Exported to file out.fa as aligned FASTA", 1},
+        {3, "out.aln", "clustal", " Exported to file out.aln as Clustal", 3},
+        {kExportTypes, "all.STO", "stockholm", " Exported to file all.STO as Stockholm", 3},
+        {kExportTypes, "all.afa", "fasta", " Exported to file all.afa as aligned FASTA", 3},
+        {kExportTypes, "all.seq", "text", " Exported to file all.seq as text", 3},
+        {0, "out.txt", "text", " Exported to file out.txt as text", 0},
+    };
+    // The profile may be shared with other tests: no format chosen before, none left after.
+    write_profile_string(kProfileName, "KUDRA", "EFORMAT", nullptr);
+    struct Forget {
+        ~Forget() { write_profile_string(kProfileName, "KUDRA", "EFORMAT", nullptr); }
+    } forget;
+    const int length_before = NEXPLINELEN;
+    line_length = "5";  // not checked where it does not apply, and then kept as it was
+    chosen = {dir.file("first.txt")};
+    ASSERT_EQ(CMD_EXPORT(HAPPWND), 1);
+    const FileDialogRequest& first = requests.back();
+    EXPECT_EQ(first.selected_type, 0) << "text is the default";
+    EXPECT_EQ(first.types_label, "Format:");
+    ASSERT_EQ(first.types.size(), static_cast<std::size_t>(kExportTypes) + 1);
+    for (int t = 0; t <= kExportTypes; ++t)
+        EXPECT_EQ(first.types[t].line_length, t == 0 || t == kExportTypes) << t;
+    EXPECT_EQ(first.types[2].extension, ".sto");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen_type = c.type;
+        chosen = {dir.file(c.name)};
+        ASSERT_EQ(CMD_EXPORT(HAPPWND), 1);
+        EXPECT_EQ(status(), c.status);
+        const std::string cli = dir.file("cli.out");
+        run_cli("export " + example + " --format " + c.format + " --line-length " +
+                std::to_string(length_before) + " -o " + cli);
+        EXPECT_EQ(read_file(dir.file(c.name)), read_file(cli));
+        chosen.clear();
+        EXPECT_EQ(CMD_EXPORT(HAPPWND), 0);
+        EXPECT_EQ(requests.back().selected_type, c.offered_next);
+    }
+    EXPECT_EQ(NEXPLINELEN, length_before);
+    EXPECT_EQ(caption(), "KUDRA -- family.pep");
+}
+
+// The dialog itself: choosing Stockholm grays the line length, which OK then does not
+// check, and gives the name Stockholm's extension.
+TEST_F(FileCmdsTest, TheExportDialogsFormatChoiceGraysTheLineLengthAndSetsTheExtension) {
+    start_on(example);
+    set_file_dialog_hook(nullptr);
+    struct Forget {
+        ~Forget() { write_profile_string(kProfileName, "KUDRA", "EFORMAT", nullptr); }
+    } forget;
+    const int length_before = NEXPLINELEN;
+    const std::string stem = dir.file("SEED");
+    bool grayed = false, text_again_enabled = false, found = false, stayed_open = false;
+    set_modal_hook([&](Window) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return true;
+        auto* length = dialog->findChild<QLineEdit*>("line_length");
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        if (!length || !types) return true;
+        found = true;
+        types->setCurrentIndex(0);
+        text_again_enabled = length->isEnabled();
+        types->setCurrentIndex(2);
+        grayed = !length->isEnabled();
+        length->setText("5");
+        dialog->selectFile(QString::fromStdString(stem));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        stayed_open = dialog->isVisible();
+        if (stayed_open) dialog->reject();
+        return false;
+    });
+    EXPECT_EQ(CMD_EXPORT(HAPPWND), 1);
+    set_modal_hook(nullptr);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(stayed_open) << "the grayed line length is not checked";
+    EXPECT_TRUE(text_again_enabled);
+    EXPECT_TRUE(grayed);
+    EXPECT_EQ(NEXPLINELEN, length_before);
+    ASSERT_TRUE(exists(stem + ".sto"));
+    EXPECT_EQ(read_file(stem + ".sto").rfind("# STOCKHOLM 1.0", 0), 0u);
+    EXPECT_EQ(status(), " Exported to file SEED.sto as Stockholm");
 }
 
 TEST_F(FileCmdsTest, TheOpenDialogTakesTheNameAsTypedOrWithTheDefaultExtension) {
