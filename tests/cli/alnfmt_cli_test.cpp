@@ -104,6 +104,24 @@ TEST_F(AlnFormatCliTest, TheCommandSaysHowManySequencesWereLeftOut) {
     EXPECT_NE(r.err.find("2 of the 32 sequences were left out"), std::string::npos) << r.err;
 }
 
+// A family's full alignment is far larger than the rows: its first 30 records are read,
+// the others only counted, where aligned FASTA, being FASTA, makes every record.
+TEST_F(AlnFormatCliTest, AFullAlignmentOfAHundredThousandRecordsGivesItsFirstThirtyRows) {
+    std::string text = "# STOCKHOLM 1.0\n";
+    for (int i = 0; i < 100000; ++i) text += "s" + std::to_string(i) + " AC-DEfgh\n";
+    text += "//\n";
+    test::write_file(dir.file("full.sto"), text);
+    CliRun r = cli("dump --json " + dir.file("full.sto"));
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["rows"].size(), 30u);
+    EXPECT_EQ(j["rows"][29]["name"], "s29");
+    EXPECT_EQ(j["rows"][29]["cells"], "ACDEFGH");
+    EXPECT_EQ(r.err,
+              "99970 of the 100000 sequences were left out of the alignment (it holds at most "
+              "30 rows, and none without residues)\n");
+}
+
 // hmmbuild's summary line of one profile: "1  name  nseq  alen  mlen ...".
 struct HmmSummary {
     int nseq = -1, alen = -1, mlen = -1;
