@@ -124,14 +124,16 @@ bool collect_rows(std::vector<RowText>& rows) {
 }
 
 // Names as single words, unique among the rows: a blank becomes '_', a row without a
-// name is "seq" and its row number, and a name used before gets the first number that
-// makes it new.
+// name is "seq" and its row number, a name that a reader would take for markup gets a
+// '_' in front, and a name used before gets the first number that makes it new.
 void make_names_unique(std::vector<RowText>& rows) {
     std::set<std::string> used;
     for (RowText& r : rows) {
         std::string base;
         for (char c : r.name) base += std::isspace(static_cast<unsigned char>(c)) ? '_' : c;
         if (base.empty()) base = "seq" + std::to_string(r.row);
+        // A line opening with '#' is markup to a Stockholm reader, "//" its end.
+        if (base[0] == '#' || base.rfind("//", 0) == 0) base = "_" + base;
         std::string name = base;
         for (int k = 2; used.count(name) != 0; ++k) name = base + std::to_string(k);
         used.insert(name);

@@ -144,12 +144,15 @@ TEST_F(AlnFormatTest, NamesBecomeSingleUniqueWordsWhereReadersKeyOnThem) {
     ASSERT_EQ(add_row("AC", "sp2"), 4);
     SEQ_SETNAME(ALN_SEQID(1), "my seq");
     SEQ_SETNAME(ALN_SEQID(2), "my seq");
+    ASSERT_EQ(add_row("AC", "x"), 5);
+    SEQ_SETNAME(ALN_SEQID(5), "#=GC");
     const std::string sto = exported(AlnFormat::stockholm);
-    EXPECT_NE(sto.find("\nmy_seq  ac\nmy_seq2 ac\nseq3    ac\nsp2     ac\n"), std::string::npos)
+    EXPECT_NE(sto.find("\nmy_seq  ac\nmy_seq2 ac\nseq3    ac\nsp2     ac\n_#=GC   ac\n"),
+              std::string::npos)
         << sto;
     // Aligned FASTA keys on nothing: names stay, and a row without one gets a word.
     const std::string fasta = exported(AlnFormat::fasta);
-    EXPECT_EQ(fasta, ">my seq\nac\n>my seq\nac\n>seq3\nac\n>sp2\nac\n");
+    EXPECT_EQ(fasta, ">my seq\nac\n>my seq\nac\n>seq3\nac\n>sp2\nac\n>#=GC\nac\n");
 }
 
 TEST_F(AlnFormatTest, AFileThatCannotBeWrittenIsAFailureWithTheFileCommandsText) {
