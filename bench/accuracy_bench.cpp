@@ -14,7 +14,10 @@
 // is trimmed to its core (blk_trim, as the search command's --trim does) and the blocks
 // judged "yes" after the trim are counted the same way.  The target: trimmed blocks at
 // least 97 % right while keeping at least 80 % of the untrimmed blocks' right pairs; the
-// last line says whether it is met.
+// last line says whether it is met.  Beside it, other trims (bench/trim_rules.h: members
+// that pair with too few of the others left out first, a run most members pass in, blocks
+// without a core no longer counted "yes") are each applied to a copy of every listed block
+// and counted the same way, in two more tables.
 //
 //     accuracy_bench [--quick] [--seeds N] [--branch B]... [--min M] [--list-size N]
 //                    [--show N]
@@ -27,8 +30,9 @@
 // drawn column by column (show_block).  Exit status 0; 1 when a search, a block's reading
 // or its trim fails; 2 for a usage error.
 //
-// Organisation: options; one family searched, its blocks counted, trimmed and counted
-// again; the tables, summed over seeds and rows; the drawing of a block; main.
+// Organisation: options and the other trims; one family searched, its blocks counted,
+// trimmed and counted again; the tables, summed over seeds and rows; the drawing of a
+// block; main.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +45,7 @@
 #include "bench/accuracy.h"
 #include "bench/family.h"
 #include "bench/search_inputs.h"
+#include "bench/trim_rules.h"
 #include "model/blkcore.h"
 #include "model/signif.h"
 #include "search/findsim.h"
@@ -62,6 +67,51 @@ struct Options {
     std::vector<double> branches;      // empty: kBranches
     int min = kMembers;                // minimum sequences per block
     int list_size = kDefaultListSize;  // best results kept (0: all)
+};
+
+// The other trims measured beside blk_trim (bench/trim_rules.h), each applied to a copy of
+// every listed block.  drop_no_core: a block the rule finds no core in is not counted "yes"
+// (as if the trim flagged it), whatever its p-value.
+struct RuleRow {
+    const char* label;
+    accuracy::TrimRule rule;
+    bool drop_no_core;
+};
+const RuleRow kRules[] = {
+    {"as defined", {}, false},
+    {"as defined, no core dropped", {}, true},
+    {"members out all at once, then as defined", {accuracy::Exclusion::all_at_once, 1.0}, false},
+    {"members out worst first, then as defined", {accuracy::Exclusion::worst_first, 1.0}, false},
+    {"members pairing nowhere out, then as defined",
+     {accuracy::Exclusion::unpaired_only, 1.0},
+     false},
+    {"members out worst first, then as defined, no core dropped",
+     {accuracy::Exclusion::worst_first, 1.0},
+     true},
+    {"run where 80 % pass, the rest out", {std::nullopt, 0.8}, false},
+    {"run where 90 % pass, the rest out", {std::nullopt, 0.9}, false},
+    {"run where 90 % pass, the rest out, no core dropped", {std::nullopt, 0.9}, true},
+};
+constexpr int kRuleCount = static_cast<int>(std::size(kRules));
+
+// What one rule did to the blocks of the lists.
+struct RuleCounts {
+    int yes = 0;                // blocks judged "yes" after it (and not dropped)
+    int lost = 0;               // "yes" as the search gave them, not after it
+    int gained = 0;             // not "yes" as the search gave them, "yes" after it
+    int no_core = 0;            // of the blocks "yes" as given, those it found no core in
+    long left_out = 0;          // members taken out of the blocks counted "yes" after it
+    accuracy::PairTally tally;  // the distinct pairs of the blocks "yes" after it
+
+    void add(const RuleCounts& o) {
+        yes += o.yes;
+        lost += o.lost;
+        gained += o.gained;
+        no_core += o.no_core;
+        left_out += o.left_out;
+        tally.pairs += o.tally.pairs;
+        tally.correct += o.tally.correct;
+    }
 };
 
 // One block judged "yes" before the trim, as the drawing needs it.
@@ -90,8 +140,10 @@ struct Counts {
     accuracy::PairTally cored_before, cored;
     long wrong = 0, wrong_cut = 0;  // each "yes" block's own wrong pairs; those the trim cut
     double seconds = 0.0;           // in the searches
+    RuleCounts rules[kRuleCount];
 
     void add(const Counts& o) {
+        for (int r = 0; r < kRuleCount; ++r) rules[r].add(o.rules[r]);
         families += o.families;
         identity += o.identity;
         true_pairs += o.true_pairs;
@@ -166,12 +218,30 @@ bool run_family(const Options& run, int length, double branch, int seed,
     if (result < 0) return false;
 
     std::vector<accuracy::Placement> untrimmed, trimmed, cored_before, cored;
+    std::vector<accuracy::Placement> by_rule[kRuleCount];
     out->blocks = results_count();
     for (int i = 1; i <= out->blocks; ++i) {
         const ObjId block = result_block(results_entry(i));
         const auto before = accuracy::placement_of(block, ids);
         if (!before) return false;
         const bool yes = judged_yes(block);
+        for (int r = 0; r < kRuleCount; ++r) {
+            const ObjId copy = BLK_CLONE(block);
+            if (copy == 0) return false;
+            const accuracy::TrimOutcome t = accuracy::apply_trim(copy, kRules[r].rule);
+            const auto after = accuracy::placement_of(copy, ids);
+            const bool yes_after = judged_yes(copy) && (t.core || !kRules[r].drop_no_core);
+            BLK_DISPOSE(copy);
+            if (!t.ok || !after) return false;
+            RuleCounts& rc = out->rules[r];
+            rc.lost += yes && !yes_after;
+            rc.gained += !yes && yes_after;
+            rc.no_core += yes && !t.core;
+            if (!yes_after) continue;
+            ++rc.yes;
+            rc.left_out += t.left_out;
+            by_rule[r].push_back(*after);
+        }
         const TrimResult trim = blk_trim(block);
         if (trim == TrimResult::failed) return false;
         const auto after = accuracy::placement_of(block, ids);
@@ -213,6 +283,7 @@ bool run_family(const Options& run, int length, double branch, int seed,
     out->trimmed = accuracy::tally(truth, trimmed);
     out->cored_before = accuracy::tally(truth, cored_before);
     out->cored = accuracy::tally(truth, cored);
+    for (int r = 0; r < kRuleCount; ++r) out->rules[r].tally = accuracy::tally(truth, by_rule[r]);
     results_clear();
     return true;
 }
@@ -256,6 +327,48 @@ void print_detail_row(const std::string& label, const Counts& c) {
                 percent(c.wrong_cut, c.wrong).c_str());
 }
 
+bool target_met(const accuracy::PairTally& trimmed, long untrimmed_right) {
+    return trimmed.correct >= 0.97 * static_cast<double>(trimmed.pairs) &&
+           trimmed.correct >= 0.80 * static_cast<double>(untrimmed_right);
+}
+
+// The other trims over all families: the "yes" verdicts they change, the blocks they find no
+// core in, the members they leave out (per block counted "yes" after them), how right the
+// blocks "yes" after them are, their right pairs, the share of the untrimmed blocks' right
+// pairs they keep and of all truly aligned pairs they cover.
+void print_rules(const Counts& all) {
+    std::printf(
+        "\n| # | trim | yes | lost yes | gained yes | no core | left out per block | right | "
+        "right pairs | kept | of true pairs | target |\n"
+        "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    std::printf("| 0 | untrimmed | %d | | | | | %s | %ld | | %s | |\n", all.yes,
+                percent(all.untrimmed.correct, all.untrimmed.pairs).c_str(), all.untrimmed.correct,
+                percent(all.untrimmed.correct, all.true_pairs).c_str());
+    for (int r = 0; r < kRuleCount; ++r) {
+        const RuleCounts& c = all.rules[r];
+        std::printf("| %d | %s | %d | %d | %d | %d | %.1f | %s | %ld | %s | %s | %s |\n", r + 1,
+                    kRules[r].label, c.yes, c.lost, c.gained, c.no_core,
+                    c.yes ? static_cast<double>(c.left_out) / c.yes : 0.0,
+                    percent(c.tally.correct, c.tally.pairs).c_str(), c.tally.correct,
+                    percent(c.tally.correct, all.untrimmed.correct).c_str(),
+                    percent(c.tally.correct, all.true_pairs).c_str(),
+                    target_met(c.tally, all.untrimmed.correct) ? "met" : "not met");
+    }
+}
+
+// The other trims row by row, numbered as in print_rules: for each the share of right pairs,
+// the share of the untrimmed right pairs kept and the blocks judged "yes" after it.
+void print_rule_row(const std::string& label, const Counts& c) {
+    std::printf("| %s | %s (%d)", label.c_str(),
+                percent(c.untrimmed.correct, c.untrimmed.pairs).c_str(), c.yes);
+    for (int r = 0; r < kRuleCount; ++r) {
+        const RuleCounts& rc = c.rules[r];
+        std::printf(" | %s / %s (%d)", percent(rc.tally.correct, rc.tally.pairs).c_str(),
+                    percent(rc.tally.correct, c.untrimmed.correct).c_str(), rc.yes);
+    }
+    std::printf(" |\n");
+}
+
 void print_tables(const std::vector<Row>& rows) {
     Counts all;
     for (const Row& r : rows) all.add(r.counts);
@@ -275,13 +388,18 @@ void print_tables(const std::vector<Row>& rows) {
         "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Row& r : rows) print_detail_row(label(r), r.counts);
     print_detail_row("all |", all);
+    print_rules(all);
+    std::printf("\n| L | branch | 0 untrimmed");
+    for (int r = 0; r < kRuleCount; ++r) std::printf(" | %d", r + 1);
+    std::printf(" |\n|---:|---:|---:");
+    for (int r = 0; r < kRuleCount; ++r) std::printf("|---:");
+    std::printf("|\n");
+    for (const Row& r : rows) print_rule_row(label(r), r.counts);
+    print_rule_row("all |", all);
     std::printf(
         "\nTarget: trimmed right >= 97 %% and kept >= 80 %%: %s (%s right, %s kept); "
         "search time, all families: %.2f s\n",
-        all.trimmed.correct >= 0.97 * static_cast<double>(all.trimmed.pairs) &&
-                all.trimmed.correct >= 0.80 * static_cast<double>(all.untrimmed.correct)
-            ? "met"
-            : "NOT met",
+        target_met(all.trimmed, all.untrimmed.correct) ? "met" : "NOT met",
         percent(all.trimmed.correct, all.trimmed.pairs).c_str(),
         percent(all.trimmed.correct, all.untrimmed.correct).c_str(), all.seconds);
 }

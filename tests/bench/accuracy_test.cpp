@@ -1,16 +1,21 @@
 // The counting of residue pairs in blocks against a true alignment: right and wrong pairs
 // of a block that runs across a gap, pairs held by several blocks counted once, residues
 // outside their sequence, the column tallies, the true alignment's own columns as blocks,
-// and a block of the registry read as placed residues.
+// a block of the registry read as placed residues; and the other trims: the map of who pairs
+// with whom against the pair counts, the members each exclusion leaves out, the run most
+// members pass in, and a trim applied to a block.
 #include "bench/accuracy.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
 #include "bench/family.h"
+#include "bench/trim_rules.h"
 #include "model/blk.h"
+#include "model/blkcore.h"
 #include "tests/support/model_fixture.h"
 
 namespace kudra {
@@ -167,6 +172,207 @@ TEST_F(AccuracyFamilyTest, ABlockIsReadAsItsIncludedMembersOverItsCurrentBounds)
     // A sequence that is not among the ids, and an id that is not a block.
     EXPECT_FALSE(accuracy::placement_of(block, {ids[0], ids[1]}).has_value());
     EXPECT_FALSE(accuracy::placement_of(ids[0], ids).has_value());
+}
+
+// ---- the other trims --------------------------------------------------------------------------
+
+using accuracy::Exclusion;
+using accuracy::PairMap;
+
+std::vector<std::uint8_t> codes_of(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    for (char ch : text)
+        out.push_back(static_cast<std::uint8_t>(std::string(test::kTestAlphabet).find(ch) + 1));
+    return out;
+}
+
+// A map of m members over columns [0, columns) in which every member pairs with the members
+// of its group (groups[i], the same number for one group) in every column; then pairs(c, i, j)
+// may take pairs away.
+template <class Drop>
+PairMap grouped_map(const std::vector<int>& groups, int columns, const Drop& drop) {
+    PairMap map;
+    map.m = static_cast<int>(groups.size());
+    map.end = columns;
+    map.present = (std::uint32_t{1} << map.m) - 1;
+    map.partners.assign(static_cast<std::size_t>(columns * map.m), 0);
+    for (int c = 0; c < columns; ++c)
+        for (int i = 0; i < map.m; ++i)
+            for (int j = 0; j < map.m; ++j)
+                if (i != j &&
+                    groups[static_cast<std::size_t>(i)] == groups[static_cast<std::size_t>(j)] &&
+                    !drop(c, i) && !drop(c, j))
+                    map.partners[static_cast<std::size_t>(c * map.m + i)] |= std::uint32_t{1} << j;
+    return map;
+}
+PairMap grouped_map(const std::vector<int>& groups, int columns) {
+    return grouped_map(groups, columns, [](int, int) { return false; });
+}
+
+// The map read pair by pair gives, for every set of members, the counts blk_pair_counts gives
+// with only that set's members given residues: members in and out of register, of different
+// lengths and offsets, columns past some members' ends.
+TEST_F(AccuracyFamilyTest, ThePairMapAgreesWithThePairCountsOfEverySetOfMembers) {
+    const std::vector<std::uint8_t> texts[] = {
+        codes_of("ACDEFGHIKLMN"), codes_of("ACDEFGHIKLMN"), codes_of("CDEFGHIKLMNP"),
+        codes_of("ACDEFQPSRQPS"), codes_of("ACDEFGHIKLMN"),
+    };
+    // Member 2 in register one column on; member 4 two columns out of register.
+    const int offsets[] = {0, 0, 1, 0, 2};
+    constexpr int m = 5;
+    PairCountMember members[m];
+    for (int i = 0; i < m; ++i)
+        members[i] = {texts[i].data(), static_cast<int>(texts[i].size()), offsets[i]};
+    const int threshold = 12, start = 0, end = 15;
+    const PairMap map = accuracy::pair_map(members, m, threshold, start, end);
+    EXPECT_EQ(map.present, 0b11111u);
+    long paired = 0;
+    for (std::uint32_t mask = 0; mask < (1u << m); ++mask) {
+        PairCountMember only[m];
+        for (int i = 0; i < m; ++i) {
+            only[i] = members[i];
+            if (!(mask & (1u << i))) only[i].residues = nullptr;
+        }
+        const PairCounts counts = blk_pair_counts(only, m, threshold);
+        for (int i = 0; i < m; ++i) {
+            if (!(mask & (1u << i))) continue;
+            for (int c = start; c < end; ++c) {
+                const int p = c - offsets[i];
+                const int expected =
+                    p >= 0 && p < members[i].length ? counts[i][static_cast<std::size_t>(p)] : 0;
+                const int got = std::popcount(map.at(c, i) & mask);
+                EXPECT_EQ(got, expected) << "mask " << mask << ", member " << i << ", column " << c;
+                paired += got;
+            }
+        }
+    }
+    EXPECT_GT(paired, 0);
+    // Members 0, 1 and 2 pair over the whole of their shared stretch; member 3 only with them
+    // before its mismatches.
+    EXPECT_EQ(map.at(6, 0) & 0b00110u, 0b00110u);
+    EXPECT_EQ(map.at(9, 3) & 0b00111u, 0u);
+}
+
+// The cases: the members' groups, the columns, the members that lose their pairs in some
+// columns, and the mask each exclusion leaves.
+TEST(AccuracyTrimRules, EachExclusionLeavesOutTheMembersThatPairWithTooFew) {
+    const auto none = [](int, int) { return false; };
+    struct Case {
+        const char* what;
+        PairMap map;
+        std::uint32_t all_at_once, worst_first, unpaired_only;
+    } cases[] = {
+        {"one member pairing with no one", grouped_map({0, 0, 0, 0, 1}, 6), 0b01111, 0b01111,
+         0b01111},
+        // Three others pair with each of the big group, one with each of the small one.
+        {"a group of three and one of two", grouped_map({0, 0, 0, 1, 1}, 6), 0b00111, 0b00111,
+         0b00111},
+        // Everyone fails: all at once would leave no one, so it leaves no one out; one at a
+        // time takes member 0, then member 1 pairs with no one.
+        {"two pairs", grouped_map({0, 0, 1, 1}, 6), 0b1111, 0b1100, 0b1100},
+        {"never below two members", grouped_map({0, 1, 2}, 6), 0b111, 0b110, 0b110},
+        {"paired in six columns of ten stays",
+         grouped_map({0, 0, 0, 0}, 10, [](int c, int i) { return i == 3 && c >= 6; }), 0b1111,
+         0b1111, 0b1111},
+        {"paired in five columns of ten is out",
+         grouped_map({0, 0, 0, 0}, 10, [](int c, int i) { return i == 3 && c >= 5; }), 0b0111,
+         0b0111, 0b1111},
+        {"no columns", grouped_map({0, 1, 2}, 0, none), 0b111, 0b111, 0b111},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t all = c.map.present;
+        EXPECT_EQ(accuracy::exclude_members(c.map, all, Exclusion::all_at_once), c.all_at_once);
+        EXPECT_EQ(accuracy::exclude_members(c.map, all, Exclusion::worst_first), c.worst_first);
+        EXPECT_EQ(accuracy::exclude_members(c.map, all, Exclusion::unpaired_only), c.unpaired_only);
+    }
+    // Members outside the mask count for no one: without member 4 its group is a pair.
+    const PairMap pairs = grouped_map({0, 0, 1, 1, 0}, 4);
+    EXPECT_EQ(accuracy::exclude_members(pairs, 0b01111, Exclusion::worst_first), 0b01100u);
+    EXPECT_EQ(accuracy::exclude_members(pairs, 0b11111, Exclusion::worst_first), 0b10011u);
+}
+
+// Member 4 pairs with no one over columns 0..2, member 3 over columns 6..7.
+TEST(AccuracyTrimRules, TheMajorityRunKeepsTheMembersThatPassThroughout) {
+    const PairMap map = grouped_map(
+        {0, 0, 0, 0, 0}, 8, [](int c, int i) { return (i == 4 && c < 3) || (i == 3 && c >= 6); });
+    struct Case {
+        double fraction;
+        bool found;
+        int start, end;
+        std::uint32_t kept;
+    } cases[] = {
+        {1.0, true, 3, 6, 0b11111},  // every member: the run blk_trim takes
+        {0.9, true, 3, 6, 0b11111},  // 4.5 members round up to 5
+        {0.8, true, 0, 8, 0b00111},  // four of five everywhere; 3 and 4 fail somewhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        int start = -1, end = -1;
+        std::uint32_t kept = 0;
+        ASSERT_EQ(accuracy::majority_run(map, 0b11111, c.fraction, &start, &end, &kept), c.found);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end));
+        EXPECT_EQ(kept, c.kept);
+    }
+    // Runs of one column are no core; so is a run only one member passes throughout (member 2
+    // out over columns 0..1, member 1 over 2..3: two of three pass everywhere).
+    const PairMap lone = grouped_map({0, 0, 0}, 5, [](int c, int i) { return c % 2 == 1 && i; });
+    const PairMap relay = grouped_map(
+        {0, 0, 0}, 4, [](int c, int i) { return (c < 2 && i == 2) || (c >= 2 && i == 1); });
+    int start = -1, end = -1;
+    std::uint32_t kept = 0;
+    EXPECT_FALSE(accuracy::majority_run(lone, 0b111, 1.0, &start, &end, &kept));
+    EXPECT_FALSE(accuracy::majority_run(lone, 0b111, 0.3, &start, &end, &kept));
+    EXPECT_FALSE(accuracy::majority_run(relay, 0b111, 0.6, &start, &end, &kept));
+    EXPECT_TRUE(accuracy::majority_run(relay, 0b011, 1.0, &start, &end, &kept));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2));
+}
+
+// A block of four members, the last of which pairs with no one: blk_trim finds no core; the
+// member left out first, or the majority run, keep the other three over the whole bounds and
+// the scores follow.
+TEST_F(AccuracyFamilyTest, ATrimAppliedToABlockSetsItsMembersAndBounds) {
+    const std::string core = "ACDEFGHIKLMN";
+    std::vector<ObjId> ids;
+    for (const std::string& t : {core, core, core, std::string("QPSRQPSRQPSR")})
+        ids.push_back(new_sequence(t));
+    const int starts[] = {0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        accuracy::TrimRule rule;
+        bool core;
+        int left_out;
+        std::uint32_t mask;
+        int included;
+    } cases[] = {
+        {"as defined", {}, false, 0, 0b1111, 4},
+        {"worst first", {Exclusion::worst_first, 1.0}, true, 1, 0b0111, 3},
+        {"majority run", {std::nullopt, 0.7}, true, 1, 0b0111, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ObjId block = BLK_NEW(4, ids.data(), starts, 12, 1e6, 15);
+        ASSERT_NE(block, 0);
+        ASSERT_TRUE(BLK_SETBOUNDS(block, 1, 11));
+        const accuracy::TrimOutcome t = accuracy::apply_trim(block, c.rule);
+        EXPECT_TRUE(t.ok);
+        EXPECT_EQ(t.core, c.core);
+        EXPECT_EQ(t.left_out, c.left_out);
+        EXPECT_EQ(BLK_GETMASK(block), c.mask);
+        int s = 0, e = 0;
+        BLK_GETBOUNDS(block, &s, &e, nullptr, nullptr);
+        EXPECT_EQ(std::make_pair(s, e), std::make_pair(1, 11));
+        int m = 0, included = 0;
+        std::int32_t orig = 0, curr = 0;
+        ASSERT_EQ(BLK_GETSCORES(block, &m, &included, &orig, &curr), 1);
+        EXPECT_EQ(included, c.included);
+        // Three identical members over ten columns: three pairs of 5 a column.
+        if (c.core) {
+            EXPECT_EQ(curr, 3 * 10 * test::kTestMatchScore);
+        }
+        BLK_DISPOSE(block);
+    }
+    EXPECT_FALSE(accuracy::apply_trim(ids[0], {}).ok);
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+// Other trims of a block, for the correctness benchmark (see trim_rules.h).
+//
+//   pair map   who pairs with whom, column by column, from one pair at a time
+//   rules      members left out; the run most members pass in
+//   blocks     a rule applied to a block of the registry
+#include "bench/trim_rules.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <new>
+
+#include "core/limits.h"
+#include "model/blk.h"
+#include "model/seq.h"
+
+namespace kudra::accuracy {
+
+namespace {
+
+std::uint32_t bit(int i) {
+    return std::uint32_t{1} << i;
+}
+
+int members_in(std::uint32_t mask) {
+    return std::popcount(mask);
+}
+
+}  // namespace
+
+// ---- pair map ---------------------------------------------------------------------------------
+
+bool PairMap::passes(int column, int member, std::uint32_t mask) const {
+    const std::uint32_t in = mask & present;
+    if (!(in & bit(member))) return false;
+    const int others = members_in(in) - 1;
+    if (others < 1) return false;
+    return 2 * members_in(at(column, member) & in & ~bit(member)) >= others;
+}
+
+int PairMap::passing_columns(int member, std::uint32_t mask, int from, int to) const {
+    int n = 0;
+    for (int c = from; c < to; ++c) n += passes(c, member, mask);
+    return n;
+}
+
+PairMap pair_map(const PairCountMember* members, int m, int threshold, int start, int end) {
+    assert(m >= 0 && m <= limits::kMaxMembers && start <= end);
+    PairMap map;
+    map.m = m;
+    map.start = start;
+    map.end = end;
+    map.partners.assign(static_cast<std::size_t>(std::max(0, end - start) * m), 0);
+    const auto takes_part = [&](int i) { return members[i].residues && members[i].length > 0; };
+    for (int i = 0; i < m; ++i)
+        if (takes_part(i)) map.present |= bit(i);
+    // Marks the block columns where member i's residues lie in a segment pair with j.
+    const auto mark = [&](int i, int j, const std::vector<std::uint8_t>& counts) {
+        for (int c = start; c < end; ++c) {
+            const int p = c - members[i].offset;
+            if (p >= 0 && p < members[i].length && counts[static_cast<std::size_t>(p)] != 0)
+                map.partners[static_cast<std::size_t>((c - start) * m + i)] |= bit(j);
+        }
+    };
+    for (int i = 0; i < m; ++i)
+        for (int j = i + 1; j < m; ++j) {
+            if (!takes_part(i) || !takes_part(j)) continue;
+            const PairCountMember two[2] = {members[i], members[j]};
+            const PairCounts counts = blk_pair_counts(two, 2, threshold);
+            mark(i, j, counts[0]);
+            mark(j, i, counts[1]);
+        }
+    return map;
+}
+
+std::optional<PairMap> pair_map_of(ObjId block) {
+    if (!blk_is_block(block)) return std::nullopt;
+    ObjId ids[limits::kMaxMembers] = {};
+    int offsets[limits::kMaxMembers] = {};
+    const int m = BLK_MEMBERLIST(block, ids, offsets);
+    int start = 0, end = 0;
+    if (m < 0 || !BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr)) return std::nullopt;
+    PairCountMember members[limits::kMaxMembers];
+    ObjId locked[limits::kMaxMembers] = {};
+    bool ok = true;
+    for (int i = 0; i < m; ++i) {
+        members[i].offset = offsets[i];
+        if (ids[i] == 0) continue;
+        const int length = SEQ_LENGTH(ids[i]);
+        if (length <= 0) continue;
+        const std::uint8_t* residues = SEQ_GETPTR(ids[i], 0);
+        if (!residues) {
+            ok = false;
+            continue;
+        }
+        locked[i] = ids[i];
+        members[i].residues = residues;
+        members[i].length = length;
+    }
+    std::optional<PairMap> map;
+    if (ok) {
+        try {
+            map = pair_map(members, m, BLK_GETCUTOFF(block), start, std::max(start, end));
+        } catch (const std::bad_alloc&) {
+            map.reset();
+        }
+    }
+    for (int i = 0; i < m; ++i)
+        if (locked[i] != 0) SEQ_RELPTR(locked[i]);
+    return map;
+}
+
+// ---- rules ------------------------------------------------------------------------------------
+
+std::uint32_t exclude_members(const PairMap& map, std::uint32_t mask, Exclusion rule) {
+    const int columns = map.end - map.start;
+    if (columns <= 0) return mask;
+    std::uint32_t in = mask & map.present;
+    while (members_in(in) > 2) {
+        std::uint32_t out = 0;
+        int worst = -1, fewest = columns + 1;
+        for (int i = 0; i < map.m; ++i) {
+            if (!(in & bit(i))) continue;
+            const int n = map.passing_columns(i, in, map.start, map.end);
+            const bool fails = rule == Exclusion::unpaired_only ? n == 0 : 2 * n <= columns;
+            if (!fails) continue;
+            out |= bit(i);
+            if (n < fewest) {
+                fewest = n;
+                worst = i;
+            }
+        }
+        if (out == 0) break;
+        if (rule != Exclusion::all_at_once) out = bit(worst);
+        if (members_in(in & ~out) < 2) break;
+        in &= ~out;
+        mask &= ~out;
+    }
+    return mask;
+}
+
+bool majority_run(const PairMap& map, std::uint32_t mask, double fraction, int* start, int* end,
+                  std::uint32_t* kept) {
+    assert(fraction > 0.0 && fraction <= 1.0);
+    const std::uint32_t in = mask & map.present;
+    const int k = members_in(in);
+    if (k < 2) return false;
+    // The members that must pass in a column, rounded up (a small slack against 0.9 * 30
+    // coming out as 27.000000000000004).
+    const int need = static_cast<int>(std::ceil(fraction * k - 1e-9));
+    const auto passing = [&](int c) {
+        std::uint32_t set = 0;
+        for (int i = 0; i < map.m; ++i)
+            if (map.passes(c, i, in)) set |= bit(i);
+        return set;
+    };
+    int best_start = 0, best_length = 0, run_start = map.start;
+    for (int c = map.start; c <= map.end; ++c) {
+        if (c < map.end && members_in(passing(c)) >= need) continue;
+        if (c - run_start > best_length) {
+            best_start = run_start;
+            best_length = c - run_start;
+        }
+        run_start = c + 1;
+    }
+    if (best_length < kMinCoreLength) return false;
+    std::uint32_t throughout = in;
+    for (int c = best_start; c < best_start + best_length; ++c) throughout &= passing(c);
+    if (members_in(throughout) < 2) return false;
+    *start = best_start;
+    *end = best_start + best_length;
+    *kept = throughout;
+    return true;
+}
+
+// ---- blocks -----------------------------------------------------------------------------------
+
+TrimOutcome apply_trim(ObjId block, const TrimRule& rule) {
+    TrimOutcome out;
+    const std::optional<PairMap> map = pair_map_of(block);
+    if (!map) return out;
+    const std::uint32_t mask = BLK_GETMASK(block);
+    std::uint32_t new_mask = rule.exclude ? exclude_members(*map, mask, *rule.exclude) : mask;
+    if (rule.fraction >= 1.0) {
+        if (new_mask != mask) BLK_SETMASK(block, new_mask);
+        const TrimResult r = blk_trim(block);
+        if (r == TrimResult::failed) return out;
+        out.core = r != TrimResult::no_core;
+    } else {
+        int s = 0, e = 0;
+        std::uint32_t kept = 0;
+        out.core = majority_run(*map, new_mask, rule.fraction, &s, &e, &kept);
+        // Members without residues take no part and stay as they were.
+        if (out.core) new_mask = (new_mask & ~map->present) | kept;
+        if (new_mask != mask) BLK_SETMASK(block, new_mask);
+        if (out.core && !BLK_SETBOUNDS(block, s, e)) return out;
+    }
+    out.left_out = members_in(mask & ~new_mask);
+    out.ok = true;
+    return out;
+}
+
+}  // namespace kudra::accuracy
