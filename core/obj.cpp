@@ -340,6 +340,10 @@ ObjId OBJ_NEW(int cls) {
     return register_object(cls, 0, nullptr);
 }
 
+ObjId obj_new_with(int cls, const Word* values) {
+    return register_object(cls, 0, values);
+}
+
 ObjId OBJ_RESTORE(int cls, ObjId id, const Word* values) {
     if (id == 0) {
         // 0 names no object: a record under it could never be found or released.

@@ -48,6 +48,10 @@ int OBJ_DEFINECLASS(const char* name, int property_count, ObjHandler handler);
 // New object of the class: its id, or 0 with -201 / -200.  Ids count up from 1; past 32767
 // they wrap to 1, skipping ids in use (-200 when all are).
 ObjId OBJ_NEW(int cls);
+// New object of the class with its property values (property count words; nullptr: all
+// 0), as OBJ_NEW makes it; no message is sent.  One call instead of OBJ_NEW and a
+// OBJ_SETPROP for each value.
+ObjId obj_new_with(int cls, const Word* values);
 // Object with a known id and property values (a workspace read): the id, or 0 with
 // -201 / -200 (-200 also for id 0, which names no object).  Does not check whether the id
 // is in use.

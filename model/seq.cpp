@@ -121,15 +121,10 @@ ObjId SEQ_NEW(MemHandle name, MemHandle title, MemHandle text, MemHandle extra) 
     MemHandle residues = 0;
     int count = 0;
     if (!encode_text(text, residues, count)) return 0;
-    ObjId id = OBJ_NEW(g_class);
-    if (id == 0) {
-        MEMHNDFREE(residues);
-        return 0;
-    }
     const Word values[SEQ_PROP_COUNT] = {
         name, title, text, residues, static_cast<Word>(count), static_cast<Word>(count), extra};
-    for (int i = 0; i < SEQ_PROP_COUNT; ++i)
-        if (values[i] != 0) OBJ_SETPROP(id, i, values[i]);
+    ObjId id = obj_new_with(g_class, values);
+    if (id == 0) MEMHNDFREE(residues);
     return id;
 }
 

@@ -133,6 +133,28 @@ TEST_F(ObjTest, IdsWrapToOneAndSkipIdsInUse) {
     OBJ_DISPOSEALL();
 }
 
+// Made with its values, an object is what OBJ_NEW and a OBJ_SETPROP per value make: the
+// next id, the values stored, and no message until a value is given up.
+TEST_F(ObjTest, NewWithValuesTakesTheNextIdAndOwnsItsValues) {
+    EXPECT_EQ(OBJ_NEW(kOwner), 1);
+    const MemHandle h = handle();
+    const Word values[] = {static_cast<Word>(h), 0, 7};
+    const ObjId id = obj_new_with(kOwner, values);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(OBJ_ERROR(), 0);
+    EXPECT_EQ(OBJ_GETPROP(id, 0), static_cast<Word>(h));
+    EXPECT_EQ(OBJ_GETPROP(id, 1), 0);
+    EXPECT_EQ(OBJ_GETPROP(id, 2), 7);
+    EXPECT_TRUE(g_msgs.empty()) << "making an object sends no message";
+    EXPECT_EQ(OBJ_NEW(kOwner), 3);
+    EXPECT_EQ(obj_new_with(kPlain, nullptr), 4);
+    EXPECT_EQ(OBJ_GETPROP(4, 1), 0);
+    EXPECT_EQ(obj_new_with(99, values), 0);
+    EXPECT_EQ(OBJ_ERROR(), OBJ_ERR_NOCLASS);
+    OBJ_DISPOSEALL();  // gives h up to class 1, which frees it
+    EXPECT_EQ(messages_numbered(OBJ_MSG_GIVEUP).size(), 2u);  // h and 7
+}
+
 TEST_F(ObjTest, RestoreRefusesIdZero) {
     const Word values[] = {1, 2};
     EXPECT_EQ(OBJ_RESTORE(kPlain, 0, values), 0);
@@ -473,6 +495,7 @@ TEST_F(ObjTest, CreatingAndRestoringFailCleanlyWhenMemoryRunsOut) {
     const Op ops[] = {
         {"new", [] { return OBJ_NEW(kPlain); }},
         {"restore", [&] { return OBJ_RESTORE(kPlain, 500, values); }},
+        {"new with values", [&] { return obj_new_with(kPlain, values); }},
     };
     for (const auto& op : ops) {
         ObjId made = 0;
