@@ -1181,6 +1181,71 @@ void regions_of(const Candidate& cand, int L, int M, const PairSegments& segment
     }
 }
 
+// The regions handed on so far, so that a region several candidates give is handed on
+// once, where it first comes.  That is common: a connected group of members lies in every
+// candidate that holds all of them at the same diagonals, and where the candidates' other
+// members do not join it, each candidate gives it over the same columns.  Each region is
+// kept as its words (count, length, then member << 16 | start for each member) in one
+// pool, found through an open-addressing table of pool offsets (plus one; 0 is an empty
+// slot) by a hash of the words, grown to keep it at most half full.  Used by the calling
+// thread only; may throw std::bad_alloc.
+class SeenRegions {
+  public:
+    // True the first time a region is asked about, false for each repeat.
+    bool first_time(const Region& region) {
+        words_.clear();
+        words_.push_back(static_cast<std::uint32_t>(region.count));
+        words_.push_back(static_cast<std::uint32_t>(region.length));
+        for (int k = 0; k < region.count; ++k)
+            words_.push_back(static_cast<std::uint32_t>(region.members[k]) << 16 |
+                             static_cast<std::uint32_t>(region.starts[k]));
+        const std::uint64_t h = hash(words_.data(), words_.size());
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) {
+                slots_[i] = pool_.size() + 1;
+                pool_.insert(pool_.end(), words_.begin(), words_.end());
+                ++used_;
+                return true;
+            }
+            if (same(slot - 1)) return false;
+        }
+    }
+
+  private:
+    static std::uint64_t hash(const std::uint32_t* w, std::size_t count) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (std::size_t i = 0; i < count; ++i) {
+            h ^= w[i];
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        return h;
+    }
+    bool same(std::uint64_t at) const {
+        return pool_[at] == words_[0] &&
+               std::equal(words_.begin(), words_.end(), pool_.begin() + static_cast<long>(at));
+    }
+    void grow() {
+        std::vector<std::uint64_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        const std::size_t mask = slots.size() - 1;
+        for (const std::uint64_t slot : slots_) {
+            if (slot == 0) continue;
+            const std::uint32_t* w = pool_.data() + (slot - 1);
+            std::size_t i = hash(w, 2 + w[0]) & mask;
+            while (slots[i] != 0) i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        slots_.swap(slots);
+    }
+
+    std::vector<std::uint32_t> pool_, words_;
+    std::vector<std::uint64_t> slots_;
+    std::size_t used_ = 0;
+};
+
 }  // namespace
 
 namespace {
@@ -1236,6 +1301,7 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
             bool failed = false;  // memory ran out on the worker
         };
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
+        SeenRegions seen;
         std::atomic<bool> stop{false};
         last_pump = Clock::now();
         const int result = run_in_order(
@@ -1260,14 +1326,22 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                     report_no_memory();
                     return kPhaseFailed;
                 }
-                for (std::size_t i = 0; i < chunk.regions.size(); ++i) {
-                    if (!sink(chunk.regions[i])) return kPhaseFailed;
-                    // Making blocks takes time of its own: the interface is looked at
-                    // meanwhile.
-                    if ((i & 255) == 255 && Clock::now() - last_pump >= kPumpInterval) {
-                        last_pump = Clock::now();
-                        if (!TBAR_CONTINUE()) return kPhaseCancelled;
+                // Nothing may leave this call by an exception while the workers run: the
+                // note of the regions seen, and the sink, may run out of memory.
+                try {
+                    for (std::size_t i = 0; i < chunk.regions.size(); ++i) {
+                        if (seen.first_time(chunk.regions[i]) && !sink(chunk.regions[i]))
+                            return kPhaseFailed;
+                        // Making blocks takes time of its own: the interface is looked at
+                        // meanwhile.
+                        if ((i & 255) == 255 && Clock::now() - last_pump >= kPumpInterval) {
+                            last_pump = Clock::now();
+                            if (!TBAR_CONTINUE()) return kPhaseCancelled;
+                        }
                     }
+                } catch (const std::bad_alloc&) {
+                    report_no_memory();
+                    return kPhaseFailed;
                 }
                 std::vector<Region>().swap(chunk.regions);
                 // One progress step per candidate, counted in batches between looks at
