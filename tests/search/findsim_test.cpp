@@ -739,6 +739,37 @@ TEST_F(FindsimTest, AFullResultsListKeepsTheBestBlocksAndSaysSo) {
     }
 }
 
+// When the memory handles run out before the list is full, the list keeps the best blocks
+// all the same: the blocks made while there is room, then each better one in place of the
+// worst.
+TEST_F(FindsimTest, WhenTheHandlesRunOutTheListKeepsTheBestBlocks) {
+    test::SeqGen gen(1313);
+    const Case c{gen.family(6, 80, 0.15, 0.02), {}, {}, 2, 16};
+    int result = -5;
+    const std::vector<Made> all = run_shipped(c, &result);
+    ASSERT_EQ(result, 1);
+    ALN_RESET();
+    for (const int spare : {12, 30, 50}) {
+        const std::vector<ObjId> ids = make_sequences(c);
+        const std::vector<int> starts = range_starts(c), ends = range_ends(c);
+        ListHandle list = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
+        SearchReport report;
+        memtest::set_handle_limit(memtest::live_handles() + spare);
+        const int r =
+            SEARCHMSPJOIN(list, 6, ids.data(), starts.data(), ends.data(), c.M, c.T, &report);
+        memtest::set_handle_limit(0);
+        EXPECT_EQ(r, 1) << "spare " << spare;
+        const std::vector<Made> kept = list_blocks(list);
+        ASSERT_GT(kept.size(), 0u);
+        ASSERT_LT(kept.size(), all.size()) << "spare " << spare;
+        EXPECT_TRUE(report.list_full);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i].record, all[i].record) << "spare " << spare << ", entry " << i;
+        LIST_DISPOSE(list);
+        ALN_RESET();
+    }
+}
+
 // --- progress, cancel and memory ----------------------------------------------------
 
 TEST_F(FindsimTest, ProgressRunsThroughThePhasesToTheEnd) {
