@@ -71,11 +71,13 @@ struct Options {
 
 // The other trims measured beside blk_trim (bench/trim_rules.h), each applied to a copy of
 // every listed block.  drop_no_core: a block the rule finds no core in is not counted "yes"
-// (as if the trim flagged it), whatever its p-value.
+// (as if the trim flagged it), whatever its p-value.  true_pairs: the rule reads the pairs of
+// the true alignment in place of the segment pairs (what a perfect count would give).
 struct RuleRow {
     const char* label;
     accuracy::TrimRule rule;
     bool drop_no_core;
+    bool true_pairs = false;
 };
 const RuleRow kRules[] = {
     {"as defined", {}, false},
@@ -91,6 +93,12 @@ const RuleRow kRules[] = {
     {"run where 80 % pass, the rest out", {std::nullopt, 0.8}, false},
     {"run where 90 % pass, the rest out", {std::nullopt, 0.9}, false},
     {"run where 90 % pass, the rest out, no core dropped", {std::nullopt, 0.9}, true},
+    {"as defined, true pairs", {}, false, true},
+    {"members out worst first, then as defined, true pairs",
+     {accuracy::Exclusion::worst_first, 1.0},
+     false,
+     true},
+    {"run where 90 % pass, the rest out, true pairs", {std::nullopt, 0.9}, false, true},
 };
 constexpr int kRuleCount = static_cast<int>(std::size(kRules));
 
@@ -102,6 +110,9 @@ struct RuleCounts {
     int no_core = 0;            // of the blocks "yes" as given, those it found no core in
     long left_out = 0;          // members taken out of the blocks counted "yes" after it
     accuracy::PairTally tally;  // the distinct pairs of the blocks "yes" after it
+    // Over the blocks "yes" as given, each block's own right pairs (not shared with other
+    // blocks): as given, with the members it keeps over the bounds as given, and after it.
+    long own_right = 0, right_members_kept = 0, right_after = 0;
 
     void add(const RuleCounts& o) {
         yes += o.yes;
@@ -111,8 +122,31 @@ struct RuleCounts {
         left_out += o.left_out;
         tally.pairs += o.tally.pairs;
         tally.correct += o.tally.correct;
+        own_right += o.own_right;
+        right_members_kept += o.right_members_kept;
+        right_after += o.right_after;
     }
 };
+
+// The right pairs of one block, its own (however many other blocks hold them).
+long own_right_pairs(const accuracy::TrueColumns& truth, const accuracy::Placement& p) {
+    long n = 0;
+    for (const accuracy::PairTally& t : accuracy::column_tallies(truth, p)) n += t.correct;
+    return n;
+}
+
+// The placement as given with only the members of kept (a placement of the same block).
+accuracy::Placement with_members_of(const accuracy::Placement& p, const accuracy::Placement& kept) {
+    accuracy::Placement out;
+    out.length = p.length;
+    for (std::size_t i = 0; i < p.members.size(); ++i)
+        if (std::find(kept.members.begin(), kept.members.end(), p.members[i]) !=
+            kept.members.end()) {
+            out.members.push_back(p.members[i]);
+            out.starts.push_back(p.starts[i]);
+        }
+    return out;
+}
 
 // One block judged "yes" before the trim, as the drawing needs it.
 struct YesBlock {
@@ -225,15 +259,26 @@ bool run_family(const Options& run, int length, double branch, int seed,
         const auto before = accuracy::placement_of(block, ids);
         if (!before) return false;
         const bool yes = judged_yes(block);
+        const long own_right = yes ? own_right_pairs(truth, *before) : 0;
         for (int r = 0; r < kRuleCount; ++r) {
             const ObjId copy = BLK_CLONE(block);
             if (copy == 0) return false;
-            const accuracy::TrimOutcome t = accuracy::apply_trim(copy, kRules[r].rule);
+            std::optional<accuracy::PairMap> pairs;
+            if (kRules[r].true_pairs) pairs = accuracy::true_pair_map(truth, copy, ids);
+            const accuracy::TrimOutcome t =
+                kRules[r].true_pairs && !pairs
+                    ? accuracy::TrimOutcome{}
+                    : accuracy::apply_trim(copy, kRules[r].rule, pairs ? &*pairs : nullptr);
             const auto after = accuracy::placement_of(copy, ids);
             const bool yes_after = judged_yes(copy) && (t.core || !kRules[r].drop_no_core);
             BLK_DISPOSE(copy);
             if (!t.ok || !after) return false;
             RuleCounts& rc = out->rules[r];
+            if (yes) {
+                rc.own_right += own_right;
+                rc.right_members_kept += own_right_pairs(truth, with_members_of(*before, *after));
+                rc.right_after += own_right_pairs(truth, *after);
+            }
             rc.lost += yes && !yes_after;
             rc.gained += !yes && yes_after;
             rc.no_core += yes && !t.core;
@@ -333,22 +378,25 @@ bool target_met(const accuracy::PairTally& trimmed, long untrimmed_right) {
 }
 
 // The other trims over all families: the "yes" verdicts they change, the blocks they find no
-// core in, the members they leave out (per block counted "yes" after them), how right the
+// core in, the members they leave out (per block counted "yes" after them), the shares of
+// the "yes" blocks' own right pairs that leaving members out and narrowing cut, how right the
 // blocks "yes" after them are, their right pairs, the share of the untrimmed blocks' right
 // pairs they keep and of all truly aligned pairs they cover.
 void print_rules(const Counts& all) {
     std::printf(
-        "\n| # | trim | yes | lost yes | gained yes | no core | left out per block | right | "
-        "right pairs | kept | of true pairs | target |\n"
-        "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
-    std::printf("| 0 | untrimmed | %d | | | | | %s | %ld | | %s | |\n", all.yes,
+        "\n| # | trim | yes | lost yes | gained yes | no core | left out per block | cut by "
+        "leaving out | cut by narrowing | right | right pairs | kept | of true pairs | target |\n"
+        "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    std::printf("| 0 | untrimmed | %d | | | | | | | %s | %ld | | %s | |\n", all.yes,
                 percent(all.untrimmed.correct, all.untrimmed.pairs).c_str(), all.untrimmed.correct,
                 percent(all.untrimmed.correct, all.true_pairs).c_str());
     for (int r = 0; r < kRuleCount; ++r) {
         const RuleCounts& c = all.rules[r];
-        std::printf("| %d | %s | %d | %d | %d | %d | %.1f | %s | %ld | %s | %s | %s |\n", r + 1,
-                    kRules[r].label, c.yes, c.lost, c.gained, c.no_core,
+        std::printf("| %d | %s | %d | %d | %d | %d | %.1f | %s | %s | %s | %ld | %s | %s | %s |\n",
+                    r + 1, kRules[r].label, c.yes, c.lost, c.gained, c.no_core,
                     c.yes ? static_cast<double>(c.left_out) / c.yes : 0.0,
+                    percent(c.own_right - c.right_members_kept, c.own_right).c_str(),
+                    percent(c.right_members_kept - c.right_after, c.own_right).c_str(),
                     percent(c.tally.correct, c.tally.pairs).c_str(), c.tally.correct,
                     percent(c.tally.correct, all.untrimmed.correct).c_str(),
                     percent(c.tally.correct, all.true_pairs).c_str(),

@@ -1,6 +1,6 @@
 // Other trims of a block, for the correctness benchmark (see trim_rules.h).
 //
-//   pair map   who pairs with whom, column by column, from one pair at a time
+//   pair map   who pairs with whom, column by column, from one pair at a time or the truth
 //   rules      members left out; the run most members pass in
 //   blocks     a rule applied to a block of the registry
 #include "bench/trim_rules.h"
@@ -111,6 +111,37 @@ std::optional<PairMap> pair_map_of(ObjId block) {
     return map;
 }
 
+std::optional<PairMap> true_pair_map(const TrueColumns& truth, ObjId block,
+                                     const std::vector<ObjId>& ids) {
+    if (!blk_is_block(block)) return std::nullopt;
+    ObjId seq_ids[limits::kMaxMembers] = {};
+    int offsets[limits::kMaxMembers] = {};
+    const int m = BLK_MEMBERLIST(block, seq_ids, offsets);
+    int start = 0, end = 0;
+    if (m < 0 || !BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr)) return std::nullopt;
+    int index[limits::kMaxMembers] = {};
+    for (int i = 0; i < m; ++i) {
+        const auto it = std::find(ids.begin(), ids.end(), seq_ids[i]);
+        if (seq_ids[i] == 0 || it == ids.end()) return std::nullopt;
+        index[i] = static_cast<int>(it - ids.begin());
+    }
+    PairMap map;
+    map.m = m;
+    map.start = start;
+    map.end = std::max(start, end);
+    map.present = m > 0 ? static_cast<std::uint32_t>((std::uint64_t{1} << m) - 1) : 0;
+    map.partners.assign(static_cast<std::size_t>((map.end - start) * m), 0);
+    int column[limits::kMaxMembers];
+    for (int c = map.start; c < map.end; ++c) {
+        for (int i = 0; i < m; ++i) column[i] = truth.column(index[i], c - offsets[i]);
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                if (i != j && column[i] >= 0 && column[i] == column[j])
+                    map.partners[static_cast<std::size_t>((c - start) * m + i)] |= bit(j);
+    }
+    return map;
+}
+
 // ---- rules ------------------------------------------------------------------------------------
 
 std::uint32_t exclude_members(const PairMap& map, std::uint32_t mask, Exclusion rule) {
@@ -176,13 +207,17 @@ bool majority_run(const PairMap& map, std::uint32_t mask, double fraction, int* 
 
 // ---- blocks -----------------------------------------------------------------------------------
 
-TrimOutcome apply_trim(ObjId block, const TrimRule& rule) {
+TrimOutcome apply_trim(ObjId block, const TrimRule& rule, const PairMap* pairs) {
     TrimOutcome out;
-    const std::optional<PairMap> map = pair_map_of(block);
-    if (!map) return out;
+    std::optional<PairMap> own;
+    if (!pairs) {
+        own = pair_map_of(block);
+        if (!own) return out;
+    }
+    const PairMap* map = pairs ? pairs : &*own;
     const std::uint32_t mask = BLK_GETMASK(block);
     std::uint32_t new_mask = rule.exclude ? exclude_members(*map, mask, *rule.exclude) : mask;
-    if (rule.fraction >= 1.0) {
+    if (rule.fraction >= 1.0 && !pairs) {
         if (new_mask != mask) BLK_SETMASK(block, new_mask);
         const TrimResult r = blk_trim(block);
         if (r == TrimResult::failed) return out;

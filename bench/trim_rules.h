@@ -7,16 +7,18 @@
 // a member "passes" in a column when its residue there pairs with at least half of the other
 // included members.  A pair's segments depend on its two members only, so the counts over
 // any set of members are read from one map of who pairs with whom (PairMap), made once per
-// block, however many members a rule leaves out.
+// block, however many members a rule leaves out.  A map made from the true alignment in
+// place of the segment pairs shows what a rule could do with a perfect count.
 //
-// Organisation: the pair map (pure, and read from a block); the rules over a map (pure); a
-// rule applied to a block of the registry.
+// Organisation: the pair map (pure, read from a block, or made from a true alignment); the
+// rules over a map (pure); a rule applied to a block of the registry.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "bench/accuracy.h"
 #include "core/types.h"
 #include "model/blkcore.h"
 
@@ -51,6 +53,13 @@ PairMap pair_map(const PairCountMember* members, int m, int threshold, int start
 // include mask) under its cutoff over its current bounds.  nullopt when the id is not a
 // block, a member's residues cannot be had or memory runs out.
 std::optional<PairMap> pair_map_of(ObjId block);
+// The pairs a perfect count would see: the map of a block's members over its current bounds
+// in which two members pair in a column when the true alignment puts their residues there
+// in one column (a residue outside its sequence pairs with no one), each member's sequence
+// id looked up in ids as placement_of does.  nullopt when the id is not a block or a member's
+// sequence is not in ids.
+std::optional<PairMap> true_pair_map(const TrueColumns& truth, ObjId block,
+                                     const std::vector<ObjId>& ids);
 
 // How members are left out before narrowing.  A member "pairs in a column" when it passes
 // there (PairMap::passes) over the members still in.
@@ -86,7 +95,9 @@ struct TrimOutcome {
 };
 // Applies the rule to the block: the include mask (BLK_SETMASK) and the current bounds
 // (BLK_SETBOUNDS) change as the rule says, so that its scores and p-values follow.  A block
-// without a core keeps its bounds, and under an exclusion its reduced mask.
-TrimOutcome apply_trim(ObjId block, const TrimRule& rule);
+// without a core keeps its bounds, and under an exclusion its reduced mask.  pairs: a map of
+// the block's members over its current bounds to read in place of its pair counts (then
+// the bounds are narrowed by majority_run at every fraction, 1 included).
+TrimOutcome apply_trim(ObjId block, const TrimRule& rule, const PairMap* pairs = nullptr);
 
 }  // namespace kudra::accuracy

@@ -328,6 +328,78 @@ TEST(AccuracyTrimRules, TheMajorityRunKeepsTheMembersThatPassThroughout) {
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2));
 }
 
+// The true alignment's pairs as a map of a registry block: the tiny family's three members
+// from C on (starts 1, 1, 0: offsets 0, 0, 1), the block's columns 1..3.  m1 is in register
+// with both in the first column only; leaving it out leaves m0 and m2, which the segment
+// pairs' rule then reads the same way.
+TEST_F(AccuracyFamilyTest, TheTruePairsOfABlockAreTheResiduesTheTrueAlignmentPutsInOneColumn) {
+    const family::Family f = tiny_family();
+    const accuracy::TrueColumns truth(f);
+    std::vector<ObjId> ids;
+    for (const std::string& text : f.sequences) ids.push_back(new_sequence(text));
+    const int starts[] = {1, 1, 0};
+    const ObjId block = BLK_NEW(3, ids.data(), starts, 3, 1e6, 15);
+    ASSERT_NE(block, 0);
+    const auto map = accuracy::true_pair_map(truth, block, ids);
+    ASSERT_TRUE(map.has_value());
+    EXPECT_EQ(std::make_pair(map->start, map->end), std::make_pair(1, 4));
+    EXPECT_EQ(map->present, 0b111u);
+    const std::uint32_t expected[3][3] = {
+        {0b110, 0b101, 0b011}, {0b100, 0, 0b001}, {0b100, 0, 0b001}};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(map->at(c + 1, i), expected[c][i]) << c << ", " << i;
+    EXPECT_EQ(accuracy::exclude_members(*map, 0b111, Exclusion::worst_first), 0b101u);
+    // A member's sequence that is not among the ids, and an id that is not a block.
+    EXPECT_FALSE(accuracy::true_pair_map(truth, ids[0], ids).has_value());
+    EXPECT_FALSE(accuracy::true_pair_map(truth, block, {ids[0], ids[1]}).has_value());
+    BLK_DISPOSE(block);
+}
+
+// Read from a block, the map's run at fraction 1 is the core blk_trim narrows to, in the
+// cases where it has one and where it has none.
+TEST_F(AccuracyFamilyTest, TheRunEveryMemberPassesInIsTheTrimsCore) {
+    const std::string core = "ACDEFGHIKLMN", mismatch = "QPSRQPSRQPSR";
+    const auto with_mismatch = [&](int from, int to) {
+        std::string t = core;
+        for (int p = from; p < to; ++p) t[static_cast<std::size_t>(p)] = mismatch[p];
+        return t;
+    };
+    struct Case {
+        std::vector<std::string> texts;
+        int cutoff;
+    } cases[] = {
+        {{core, core, core, with_mismatch(0, 3)}, 15},
+        {{with_mismatch(10, 12), core, core, with_mismatch(0, 2)}, 15},
+        {{core, core, with_mismatch(2, 6)}, 10},
+        {{core, core, with_mismatch(0, 4), with_mismatch(0, 4)}, 15},
+        {{core, core, core}, 15},
+        {{core, core, core}, 1000},
+        {{core, core, mismatch}, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.back() + ", cutoff " + std::to_string(c.cutoff));
+        std::vector<ObjId> ids;
+        for (const std::string& t : c.texts) ids.push_back(new_sequence(t));
+        const std::vector<int> starts(c.texts.size(), 0);
+        const ObjId block =
+            BLK_NEW(static_cast<int>(ids.size()), ids.data(), starts.data(), 12, 1e6, c.cutoff);
+        ASSERT_NE(block, 0);
+        const auto map = accuracy::pair_map_of(block);
+        ASSERT_TRUE(map.has_value());
+        int start = -1, end = -1, core_start = -1, core_end = -1;
+        std::uint32_t kept = 0;
+        const bool found =
+            accuracy::majority_run(*map, BLK_GETMASK(block), 1.0, &start, &end, &kept);
+        const TrimResult r = blk_core_bounds(block, &core_start, &core_end);
+        EXPECT_EQ(found, r != TrimResult::no_core);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(core_start, core_end));
+        if (found) {
+            EXPECT_EQ(kept, BLK_GETMASK(block));
+        }
+        BLK_DISPOSE(block);
+    }
+}
+
 // A block of four members, the last of which pairs with no one: blk_trim finds no core; the
 // member left out first, or the majority run, keep the other three over the whole bounds and
 // the scores follow.
