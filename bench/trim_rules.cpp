@@ -36,7 +36,8 @@ bool PairMap::passes(int column, int member, std::uint32_t mask) const {
     if (!(in & bit(member))) return false;
     const int others = members_in(in) - 1;
     if (others < 1) return false;
-    return 2 * members_in(at(column, member) & in & ~bit(member)) >= others;
+    assert(share_den > 0 && share_num >= 0 && share_num <= share_den);
+    return share_den * members_in(at(column, member) & in & ~bit(member)) >= share_num * others;
 }
 
 int PairMap::passing_columns(int member, std::uint32_t mask, int from, int to) const {
@@ -205,6 +206,45 @@ bool majority_run(const PairMap& map, std::uint32_t mask, double fraction, int* 
     return true;
 }
 
+PairMap slice(const PairMap& map, int from, int to) {
+    assert(map.start <= from && from <= to && to <= map.end);
+    PairMap out;
+    out.m = map.m;
+    out.start = from;
+    out.end = to;
+    out.present = map.present;
+    out.share_num = map.share_num;
+    out.share_den = map.share_den;
+    const auto first = map.partners.begin() + (from - map.start) * map.m;
+    out.partners.assign(first, first + (to - from) * map.m);
+    return out;
+}
+
+std::vector<Piece> split_pieces(const PairMap& map, std::uint32_t mask,
+                                std::optional<Exclusion> exclude, int min_length) {
+    std::vector<Piece> pieces;
+    // The column ranges still to cut, taken from the back so that the pieces come out from
+    // the left.
+    std::vector<std::pair<int, int>> todo = {{map.start, map.end}};
+    while (!todo.empty()) {
+        const auto [from, to] = todo.back();
+        todo.pop_back();
+        if (to - from < std::max(min_length, kMinCoreLength)) continue;
+        const PairMap part = slice(map, from, to);
+        const std::uint32_t kept = exclude ? exclude_members(part, mask, *exclude) : mask;
+        Piece piece;
+        std::uint32_t passing = 0;
+        if (!majority_run(part, kept, 1.0, &piece.start, &piece.end, &passing)) continue;
+        piece.mask = kept;
+        if (piece.end - piece.start >= min_length) pieces.push_back(piece);
+        todo.emplace_back(piece.end, to);
+        todo.emplace_back(from, piece.start);
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.start < b.start; });
+    return pieces;
+}
+
 // ---- blocks -----------------------------------------------------------------------------------
 
 TrimOutcome apply_trim(ObjId block, const TrimRule& rule, const PairMap* pairs) {
@@ -232,6 +272,37 @@ TrimOutcome apply_trim(ObjId block, const TrimRule& rule, const PairMap* pairs) 
         if (out.core && !BLK_SETBOUNDS(block, s, e)) return out;
     }
     out.left_out = members_in(mask & ~new_mask);
+    out.ok = true;
+    return out;
+}
+
+TrimOutcome split_trim(ObjId block, std::optional<Exclusion> exclude, int min_length,
+                       const PairMap* pairs, std::vector<ObjId>* pieces) {
+    assert(pieces != nullptr);
+    TrimOutcome out;
+    std::optional<PairMap> own;
+    if (!pairs) {
+        own = pair_map_of(block);
+        if (!own) return out;
+    }
+    const PairMap* map = pairs ? pairs : &*own;
+    const std::uint32_t mask = BLK_GETMASK(block);
+    const std::vector<Piece> cut = split_pieces(*map, mask, exclude, min_length);
+    out.core = !cut.empty();
+    if (!out.core) {
+        out.ok = true;
+        return out;
+    }
+    for (std::size_t p = 1; p < cut.size(); ++p) {
+        const ObjId copy = BLK_CLONE(block);
+        if (copy == 0) return out;
+        pieces->push_back(copy);
+        BLK_SETMASK(copy, cut[p].mask);
+        if (!BLK_SETBOUNDS(copy, cut[p].start, cut[p].end)) return out;
+    }
+    BLK_SETMASK(block, cut[0].mask);
+    if (!BLK_SETBOUNDS(block, cut[0].start, cut[0].end)) return out;
+    out.left_out = members_in(mask & ~cut[0].mask);
     out.ok = true;
     return out;
 }

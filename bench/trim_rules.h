@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bench/accuracy.h"
@@ -31,13 +32,15 @@ struct PairMap {
     int start = 0, end = 0;               // block columns
     std::uint32_t present = 0;            // the members that have residues (take part)
     std::vector<std::uint32_t> partners;  // [(c - start) * m + i]
+    // The share of the other members a residue must pair with to pass: 1/2, as blk_trim.
+    int share_num = 1, share_den = 2;
 
     std::uint32_t at(int column, int member) const {
         return partners[static_cast<std::size_t>((column - start) * m + member)];
     }
-    // Whether member i, of mask and present, pairs at the column with at least half of the
-    // other present members of mask (the rule of blk_core_run).  false when i is not one of
-    // them or they are fewer than two.
+    // Whether member i, of mask and present, pairs at the column with at least the share of
+    // the other present members of mask (at 1/2 the rule of blk_core_run).  false when i is
+    // not one of them or they are fewer than two.
     bool passes(int column, int member, std::uint32_t mask) const;
     // The columns of [from, to) in which the member passes.
     int passing_columns(int member, std::uint32_t mask, int from, int to) const;
@@ -81,6 +84,22 @@ std::uint32_t exclude_members(const PairMap& map, std::uint32_t mask, Exclusion 
 bool majority_run(const PairMap& map, std::uint32_t mask, double fraction, int* start, int* end,
                   std::uint32_t* kept);
 
+// The map over the columns [from, to) of its own, a part of map's.
+PairMap slice(const PairMap& map, int from, int to);
+
+// A piece of a block: an include mask over the columns [start, end).
+struct Piece {
+    std::uint32_t mask = 0;
+    int start = 0, end = 0;
+};
+// The block cut into pieces, each with its own members: members of mask left out by the rule
+// over the map's columns (if one is given), then the longest run of columns in which every
+// member left passes (majority_run at fraction 1) is a piece when it has at least min_length
+// columns, and the columns on either side of it (whether or not it was long enough) are cut
+// in the same way, from mask again.  The pieces left to right; none when no run is found.
+std::vector<Piece> split_pieces(const PairMap& map, std::uint32_t mask,
+                                std::optional<Exclusion> exclude, int min_length);
+
 // A trim: members left out first (or not), then the bounds narrowed by blk_trim (fraction 1)
 // or to the majority run with the members that fail in it left out (fraction below 1).
 struct TrimRule {
@@ -99,5 +118,11 @@ struct TrimOutcome {
 // the block's members over its current bounds to read in place of its pair counts (then
 // the bounds are narrowed by majority_run at every fraction, 1 included).
 TrimOutcome apply_trim(ObjId block, const TrimRule& rule, const PairMap* pairs = nullptr);
+// The block cut into pieces (split_pieces, over pairs or the block's own pair map): the block
+// becomes the first piece (its mask and bounds), and a copy of the block (BLK_CLONE) is made
+// for each further piece and appended to *pieces, for the caller to dispose of.  A block
+// without a piece keeps its members and bounds (core false); left_out is the first piece's.
+TrimOutcome split_trim(ObjId block, std::optional<Exclusion> exclude, int min_length,
+                       const PairMap* pairs, std::vector<ObjId>* pieces);
 
 }  // namespace kudra::accuracy
