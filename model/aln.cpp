@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,39 +99,51 @@ char letter_of(int code) {
     return code >= 1 && code <= kMaxSymbols ? CSYMBOL[code - 1] : '\0';
 }
 
-// Mean pair score of a column over every pair of rows with residues there; NLOSCR when
-// fewer than two rows have one.  The pairs are summed by code: with n_a residues of code a,
-// the sum over pairs is sum over a < b of n_a n_b S(a, b) plus sum over a of
-// n_a (n_a - 1) / 2 S(a, a), the same integer as the pair by pair sum with fewer terms.
+// The mean pair score of a column from its residue counts: count[a] residues of code a for
+// the codes below kMatrixRows (bit a of present set where count[a] > 0), residues of every
+// code in all (a code without scores counts in the pairs only).  The pairs are summed by
+// code, each pair in both orders (S need not be symmetric): twice the pair sum is
+//   sum over a of n_a (n_a - 1) S(a, a) + sum over a < b of n_a n_b (S(a, b) + S(b, a)),
+// divided by twice the number of pairs, truncated toward zero (for a symmetric S the same
+// integer as the pair by pair mean) and clamped to -127..127; NLOSCR for fewer than two
+// residues.  both(a, b) gives S(a, b) + S(b, a).
+template <class Count, class Both>
+int mean_of_counts(const Count* count, std::uint32_t present, int residues, Both&& both) {
+    if (residues < 2) return NLOSCR;
+    long twice = 0;
+    for (std::uint32_t rest = present; rest != 0; rest &= rest - 1) {
+        const int a = std::countr_zero(rest);
+        const long na = count[a];
+        twice += na * (na - 1) * NSCRMATRIX[a][a];
+        for (std::uint32_t others = rest & (rest - 1); others != 0; others &= others - 1) {
+            const int b = std::countr_zero(others);
+            twice += na * count[b] * both(a, b);
+        }
+    }
+    const long pairs2 = static_cast<long>(residues) * (residues - 1);
+    return std::clamp(static_cast<int>(twice / pairs2), -127, 127);
+}
+
+// Every code below kMatrixRows fits the matrix's rows and columns, and the presence mask.
+static_assert(kMatrixCols >= kMatrixRows && kMatrixRows <= 32 && kMaxRows < 256);
+
+// The mean pair score of a column (mean_of_counts); NLOSCR when fewer than two rows have a
+// residue there.
 int mean_score(const AlnLocks& cells, int column) {
     int count[kMatrixRows] = {};
-    int codes[kMaxRows];  // the distinct codes present
-    int distinct = 0, k = 0;
+    std::uint32_t present = 0;
+    int residues = 0;
     for (int s = 0; s < kMaxRows; ++s) {
         if (!cells[s]) continue;
         const int code = cells[s][column];
         if (code == 0) continue;
-        ++k;
-        if (code >= kMatrixRows) {
-            // No score for such a code (matrix_score gives 0): it counts in the pairs only.
-            continue;
-        }
-        if (count[code]++ == 0) codes[distinct++] = code;
+        ++residues;
+        if (code >= kMatrixRows) continue;
+        ++count[code];
+        present |= std::uint32_t{1} << code;
     }
-    if (k < 2) return NLOSCR;
-    // Every code here is below kMatrixRows, and kMatrixCols is not smaller: the entries can
-    // be read without matrix_score's bounds check.
-    static_assert(kMatrixCols >= kMatrixRows);
-    long sum = 0;
-    for (int i = 0; i < distinct; ++i) {
-        const int a = codes[i];
-        const std::int8_t* scores = NSCRMATRIX[a];
-        const long na = count[a];
-        sum += na * (na - 1) / 2 * scores[a];
-        for (int j = i + 1; j < distinct; ++j) sum += na * count[codes[j]] * scores[codes[j]];
-    }
-    const long pairs = static_cast<long>(k) * (k - 1) / 2;
-    return std::clamp(static_cast<int>(sum / pairs), -127, 127);
+    return mean_of_counts(count, present, residues,
+                          [](int a, int b) { return NSCRMATRIX[a][b] + NSCRMATRIX[b][a]; });
 }
 
 // Sets *why (when given) and returns false.
@@ -602,8 +615,60 @@ int aln_column_means(int first, int last, std::int8_t* means) {
     first = std::max(0, std::min(first, n - 1));
     last = std::max(first, std::min(last, n - 1));
     const AlnLocks all_cells;
-    for (int c = first; c <= last; ++c)
-        *means++ = static_cast<std::int8_t>(mean_score(all_cells, c));
+    const std::uint8_t* rows[kMaxRows];
+    int used = 0;
+    for (int s = 0; s < kMaxRows; ++s)
+        if (all_cells[s]) rows[used++] = all_cells[s];
+    // mean_score's value for a block of columns at a time: the codes are counted row by
+    // row along each row's cells (mean_score counts down a column, where every count waits
+    // for the one before).  Each column's twice pair sum is then
+    //   sum over a of n_a (sum over b of n_b S(a, b) - S(a, a)),
+    // the same integer as mean_of_counts', with inner sums over all 32 codes in a row, which
+    // the compiler turns into a few vector instructions.
+    std::int16_t scores[kMatrixRows][kMatrixRows];
+    for (int a = 0; a < kMatrixRows; ++a)
+        for (int b = 0; b < kMatrixRows; ++b) scores[a][b] = NSCRMATRIX[a][b];
+    constexpr int kBlock = 128;
+    std::int16_t count[kBlock][kMatrixRows];
+    std::uint32_t present[kBlock];  // bit a: code a in the column
+    std::uint8_t residues[kBlock];  // residues of any code
+    for (int from = first; from <= last; from += kBlock) {
+        const int width = std::min(kBlock, last - from + 1);
+        std::memset(count, 0, sizeof count);
+        std::memset(present, 0, sizeof present);
+        std::memset(residues, 0, sizeof residues);
+        for (int r = 0; r < used; ++r) {
+            const std::uint8_t* cells = rows[r] + from;
+            for (int i = 0; i < width; ++i) {
+                const int code = cells[i];
+                if (code == 0) continue;
+                ++residues[i];
+                // A code without scores counts in the pairs only (matrix_score gives 0).
+                if (code >= kMatrixRows) continue;
+                ++count[i][code];
+                present[i] |= std::uint32_t{1} << code;
+            }
+        }
+        for (int i = 0; i < width; ++i) {
+            const int k = residues[i];
+            if (k < 2) {
+                *means++ = static_cast<std::int8_t>(NLOSCR);
+                continue;
+            }
+            const std::int16_t* n = count[i];
+            long twice = 0;
+            for (std::uint32_t rest = present[i]; rest != 0; rest &= rest - 1) {
+                const int a = std::countr_zero(rest);
+                const std::int16_t* row = scores[a];
+                int t = 0;
+                for (int b = 0; b < kMatrixRows; ++b) t += n[b] * row[b];
+                twice += static_cast<long>(n[a]) * (t - row[a]);
+            }
+            const long pairs2 = static_cast<long>(k) * (k - 1);
+            *means++ =
+                static_cast<std::int8_t>(std::clamp(static_cast<int>(twice / pairs2), -127, 127));
+        }
+    }
     return 1;
 }
 

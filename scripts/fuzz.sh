@@ -44,6 +44,12 @@ for f in $fuzzers; do
   limit=(-max_total_time="$seconds")
   if [[ $runs -gt 0 ]]; then limit=(-runs=$(((runs + jobs - 1) / jobs))); fi
   limit+=(-max_len="${max_len[$f]:-4096}")
+  # Entropic scheduling counts every feature of every execution against its list of rare
+  # features, which holds every feature seen fewer times than the threshold (255 by
+  # default) and is searched linearly: started from a kept corpus of hundreds of inputs
+  # that list holds thousands, and the search took a fifth of a target's time.  At 32 it
+  # stays short; the schedule still favours what is rare.
+  limit+=(-entropic_feature_frequency_threshold=32)
   start=$(date +%s.%N)
   # Every job is its own process (-jobs, -workers); they read each other's new inputs from
   # the shared corpus.  The log names the executions each job ran.

@@ -142,6 +142,38 @@ std::vector<SchematicPiece> gwin_plan_row(const char* chars, const int* attribut
     return pieces;
 }
 
+std::uint32_t gwin_plan_row_pixels(const char* chars, const std::int8_t* values,
+                                   const std::uint32_t* value_fills, int n, char gap, const int* xs,
+                                   SchematicRowDrawing& out) {
+    // walk_row's pieces cell by cell: a run's fill leaves the same as each of its cells'
+    // (a cell either sets its color or keeps the one in force), so every cell's pixels take
+    // the fill in force after it.
+    out.bars.clear();
+    out.colors.clear();
+    if (n > 0) out.colors.reserve(static_cast<std::size_t>(std::max(0, xs[n] - xs[0])));
+    std::uint32_t fill = kSchematicFillIn;
+    int c = 0;
+    while (c < n) {
+        if (chars[c] == gap) {
+            ++c;
+            continue;
+        }
+        const bool linked = chars[c] >= 'A' && chars[c] <= 'Z';
+        const int from = c;
+        const std::size_t first = out.colors.size();
+        for (; c < n && chars[c] != gap && (chars[c] >= 'A' && chars[c] <= 'Z') == linked; ++c) {
+            const std::uint32_t f = value_fills[static_cast<std::uint8_t>(values[c])];
+            if (f != kSchematicFillIn) fill = f;
+            const int pixels = xs[c + 1] - xs[c];
+            if (pixels > 0)
+                out.colors.insert(out.colors.end(), static_cast<std::size_t>(pixels), fill);
+        }
+        out.bars.push_back({xs[from], xs[c], linked, first});
+        assert(out.colors.size() - first == static_cast<std::size_t>(xs[c] - xs[from]));
+    }
+    return fill;
+}
+
 RulerSteps gwin_ruler_steps(int columns, int width, int char_width) {
     int k = columns > 0 ? columns : kEmptyRulerColumns;
     // The columns that eight character widths cover, as a logarithm (floating point: the
@@ -213,25 +245,14 @@ ZoomButtons gwin_zoom_buttons(const GwinMetrics& m, int xchar, int xicon, int yi
 namespace {
 
 // What painting a row takes, kept between paints: its bars at pixel resolution for one
-// drawing width, before any clipping.  Bar b covers x [x0, x1) with its fills, the pixels'
-// colors at colors[first .. first + x1 - x0), and its frame [x0, x1] (inclusive).
-struct PlannedBar {
-    int x0 = 0, x1 = 0;
-    bool linked = false;
-    std::size_t first = 0;
-};
-
-// Stands for the fill a row is drawn with before any of its attributes sets one (an
-// attribute without colors keeps the fill in force, also across rows); no 0xRRGGBB color
-// has these bits.
-constexpr Rgb kFillIn = 0xFE000000u;
+// drawing width, before any clipping.
+constexpr Rgb kFillIn = kSchematicFillIn;
 
 struct RowDrawing {
     bool planned = false;
-    std::vector<PlannedBar> bars;
-    std::vector<Rgb> colors;  // kFillIn where the fill coming in shows
-    bool takes_fill = false;  // some color is kFillIn
-    Rgb fill_out = kFillIn;   // the fill after the row; kFillIn passes on the one that came in
+    SchematicRowDrawing pixels;  // kFillIn where the fill coming in shows
+    bool takes_fill = false;     // some color is kFillIn
+    Rgb fill_out = kFillIn;      // the fill after the row; kFillIn passes on the one that came in
 };
 
 // The score matrix and alphabet as the shading values and letters are made from them.
@@ -338,30 +359,13 @@ bool plan_row(SchematicDrawing& d, int row, RowDrawing& r) {
                 row, 0, n - 1, d.chars.data(), d.values.data(), k.option, k.gap,
                 k.option == ALN_SHADE_MEAN && d.have_means ? d.means.data() : nullptr))
             return false;
-        r.bars.clear();
-        r.colors.clear();
-        r.takes_fill = false;
-        Rgb fill = kFillIn;
-        std::size_t first = 0;
-        const std::int8_t* v = d.values.data();
-        const int* xs = d.xs.data();
-        const AttributeTable& table = k.table;
-        walk_row(
-            d.chars.data(), [&table, v](int c) { return table.attribute(v[c]); }, n, k.gap,
-            // A fill of [x(from), x(to)) in the color CLR_SETDC would fill with.
-            [&](int from, int to, bool, int attribute) {
-                fill = table.fill(attribute, fill);
-                int x0 = xs[from], x1 = xs[to];
-                if (x1 <= x0) return;
-                r.colors.resize(r.colors.size() + static_cast<std::size_t>(x1 - x0), fill);
-                if (fill == kFillIn) r.takes_fill = true;
-            },
-            [&](int from, int to, bool linked) {
-                r.bars.push_back({xs[from], xs[to], linked, first});
-                first = r.colors.size();
-                assert(first - r.bars.back().first == static_cast<std::size_t>(xs[to] - xs[from]));
-            });
-        r.fill_out = fill;
+        Rgb value_fills[256];
+        for (int v = 0; v < 256; ++v)
+            value_fills[v] = k.table.fill(k.table.attribute(static_cast<std::int8_t>(v)), kFillIn);
+        r.fill_out = gwin_plan_row_pixels(d.chars.data(), d.values.data(), value_fills, n, k.gap,
+                                          d.xs.data(), r.pixels);
+        r.takes_fill = std::find(r.pixels.colors.begin(), r.pixels.colors.end(), kFillIn) !=
+                       r.pixels.colors.end();
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -375,12 +379,12 @@ bool plan_row(SchematicDrawing& d, int row, RowDrawing& r) {
 // fill_in.
 void draw_row(DrawContext& dc, const RowDrawing& r, int y, int thick, int thin, int clip_left,
               int clip_right, Rgb fill_in, std::vector<Rgb>& scratch, const Brush& black) {
-    for (const PlannedBar& bar : r.bars) {
+    for (const SchematicBar& bar : r.pixels.bars) {
         const int height = bar.linked ? thick : thin;
         const int top = y - height / 2;
         const int a = std::max(bar.x0, clip_left), b = std::min(bar.x1, clip_right);
         if (b > a && height > 2) {
-            const Rgb* colors = r.colors.data() + bar.first + (a - bar.x0);
+            const Rgb* colors = r.pixels.colors.data() + bar.first + (a - bar.x0);
             if (r.takes_fill) {
                 scratch.assign(colors, colors + (b - a));
                 std::replace(scratch.begin(), scratch.end(), kFillIn, fill_in);

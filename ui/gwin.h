@@ -13,6 +13,7 @@
 // is the pane's client point (XCHAR - hpos, -vpos).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,32 @@ struct SchematicPiece {
 // is an upper-case letter; the gap character leaves a gap.
 std::vector<SchematicPiece> gwin_plan_row(const char* chars, const int* attributes, int n,
                                           char gap);
+
+// A row's drawing at pixel resolution, for column boundaries xs[0..n]: its bars, each
+// covering x [x0, x1) with its fills and framed over [x0, x1], and the color of each pixel
+// of the fills, bar after bar (bar b's at colors[first .. first + x1 - x0)).  The bars and
+// pieces are gwin_plan_row's, a piece [from, to) covering x [xs[from], xs[to]).
+struct SchematicBar {
+    int x0 = 0, x1 = 0;
+    bool linked = false;
+    std::size_t first = 0;
+    bool operator==(const SchematicBar&) const = default;
+};
+struct SchematicRowDrawing {
+    std::vector<SchematicBar> bars;
+    std::vector<std::uint32_t> colors;
+};
+// Stands for the fill in force before a row's first cell whose attribute sets one.  No
+// 0xRRGGBB color has these bits.
+inline constexpr std::uint32_t kSchematicFillIn = 0xFE000000u;
+// Plans the row from its characters and shading values (n of each): value_fills[v & 255] is
+// the color a cell of value v fills with, or kSchematicFillIn when its attribute sets no
+// colors (the fill in force stays: the previous residue's, across gaps, as CLR_SETDC leaves
+// it).  Returns the fill in force after the row (kSchematicFillIn when no cell set one).
+// May throw std::bad_alloc.
+std::uint32_t gwin_plan_row_pixels(const char* chars, const std::int8_t* values,
+                                   const std::uint32_t* value_fills, int n, char gap, const int* xs,
+                                   SchematicRowDrawing& out);
 
 // The ruler's steps: the labelled step M (1, 2 or 5 times a power of ten, the smallest such
 // not below the columns that eight character widths cover) and the minor step M / 10.

@@ -109,13 +109,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Only workspace files: a score file would change the alphabet under later inputs.  The
+    // tag is looked at here, so that the many inputs without it cost no file; the reader's
+    // own detection must agree.
+    constexpr char kTag[] = "KudraDat";
+    if (size < sizeof kTag - 1 || std::memcmp(data, kTag, sizeof kTag - 1) != 0) return 0;
     if (!fuzz::write_scratch(g_input, data, size)) return 0;
-    // Only workspace files: a score file would change the alphabet under later inputs.
-    if (detect_file_kind(g_input.c_str()) != FileKind::workspace) return 0;
 
     ALN_RESET();
     SZALNTITLE[0] = '\0';
     const int result = READFILE(g_input.c_str(), 0);
+    check(last_file_kind() == FileKind::workspace,
+          "a file with the workspace tag read as another kind");
     check(result == 0 || result == 1, "result");
     check(aln_check_invariants(nullptr), "grid invariants broken");
     if (result == 0) {

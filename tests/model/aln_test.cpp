@@ -503,6 +503,66 @@ TEST_F(AlnTest, MeanScoresEqualTheSumOverEveryPair) {
 }
 
 // The column means computed once give every row what the per-row computation gives.
+// The column means of many columns are computed block by block: across block boundaries
+// and for ranges starting anywhere they equal each column's own mean score.
+TEST_F(AlnTest, ColumnMeansOfLongRowsEqualEachColumnsOwnMean) {
+    std::mt19937 rng(11);
+    const std::string letters = test::kTestAlphabet;
+    // Columns conserved to a degree of their own, so that neighbouring means differ.
+    std::string base;
+    std::vector<unsigned> conserved;
+    for (int i = 0; i < 600; ++i) {
+        base += letters[rng() % 20];
+        conserved.push_back(rng() % 100);
+    }
+    for (int r = 0; r < 30; ++r) {
+        std::string text;
+        for (int i = 0; i < 600; ++i)
+            text += rng() % 100 < conserved[static_cast<std::size_t>(i)]
+                        ? base[static_cast<std::size_t>(i)]
+                        : letters[rng() % 20];
+        ASSERT_NE(add_row(text), 0);
+    }
+    ASSERT_EQ(ALN_COLUMNS(), 600);
+    std::vector<char> chars(600);
+    std::vector<std::int8_t> own(600), means(600);
+    ASSERT_EQ(ALN_FORMATTEDSEQ(1, 0, 599, chars.data(), own.data(), ALN_SHADE_MEAN, '-'), 1);
+    int changes = 0;
+    for (std::size_t c = 1; c < own.size(); ++c) changes += own[c] != own[c - 1];
+    ASSERT_GT(changes, 300) << "the means vary from column to column";
+    for (auto [first, last] : {std::pair{0, 599}, std::pair{127, 128}, std::pair{1, 256},
+                               std::pair{300, 599}, std::pair{599, 599}}) {
+        ASSERT_EQ(aln_column_means(first, last, means.data()), 1);
+        for (int c = first; c <= last; ++c)
+            ASSERT_EQ(means[static_cast<std::size_t>(c - first)], own[static_cast<std::size_t>(c)])
+                << "columns " << first << ".." << last << ", column " << c;
+    }
+}
+
+// A matrix need not be symmetric: each pair of residues scores the mean of its two orders,
+// so that the column's mean does not depend on the order of the rows.
+TEST_F(AlnTest, ColumnMeanOfAnAsymmetricMatrixTakesBothOrdersOfEachPair) {
+    ASSERT_NE(add_row("A"), 0);
+    ASSERT_NE(add_row("C"), 0);
+    ASSERT_NE(add_row("C"), 0);
+    const int a = static_cast<int>(std::strchr(CSYMBOL, 'A') - CSYMBOL) + 1;
+    const int c = static_cast<int>(std::strchr(CSYMBOL, 'C') - CSYMBOL) + 1;
+    NSCRMATRIX[a][c] = 6;
+    NSCRMATRIX[c][a] = 0;
+    NSCRMATRIX[c][c] = 3;
+    // (A, C) twice at (6 + 0) / 2, (C, C) once at 3: 3; in row order alone it would be 5.
+    for (int order = 0; order < 2; ++order) {
+        std::int8_t mean = 0;
+        ASSERT_EQ(aln_column_means(0, 0, &mean), 1);
+        EXPECT_EQ(mean, 3);
+        char shown = 0;
+        std::int8_t value = 0;
+        ASSERT_EQ(ALN_FORMATTEDSEQ(1, 0, 0, &shown, &value, ALN_SHADE_MEAN, '-'), 1);
+        EXPECT_EQ(value, 3);
+        ASSERT_EQ(ALN_MOVE(1, 3), 1);  // the A row last
+    }
+}
+
 TEST_F(FormattedTest, ColumnMeansComputedOnceGiveTheSameValues) {
     const int n = ALN_COLUMNS();
     for (auto [first, last] : {std::pair{0, n - 1}, std::pair{2, 4}, std::pair{-3, 99}}) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,51 @@ TEST(GwinPlanTest, GapsLeaveSpaceAndShadingSplitsOnlyTheFill) {
     EXPECT_TRUE(plan("").empty());
     EXPECT_TRUE(plan("----").empty());
     EXPECT_EQ(plan("A").size(), 2u);
+}
+
+// The pixel plan against the column plan, on random rows: the same bars, and each fill
+// piece's pixels in the color its attribute leaves.  Attribute 0 sets no color, so the fill
+// in force carries on (across gaps too); columns narrower than a pixel cover none.
+TEST(GwinPlanTest, PixelPlanPaintsEachPieceOfTheColumnPlanInItsFill) {
+    std::mt19937 random(12);
+    const char gap = '-';
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = static_cast<int>(random() % 60);
+        const int wd = 1 + static_cast<int>(random() % 150);
+        std::string chars;
+        std::vector<std::int8_t> values;
+        std::vector<int> attributes;
+        for (int k = 0; k < n; ++k) {
+            const int kind = static_cast<int>(random() % 5);
+            chars += kind == 0 ? gap : kind <= 2 ? 'a' + kind : 'A' + kind;
+            values.push_back(static_cast<std::int8_t>(random() % 4));
+            attributes.push_back(values.back());  // attribute of value v is v
+        }
+        std::vector<int> xs;
+        for (int k = 0; k <= n; ++k) xs.push_back(gwin_column_x(wd, k, n));
+        std::uint32_t value_fills[256];
+        for (int v = 0; v < 256; ++v) value_fills[v] = v == 0 ? kSchematicFillIn : 0x100u * v;
+        SchematicRowDrawing out;
+        const std::uint32_t after =
+            gwin_plan_row_pixels(chars.data(), values.data(), value_fills, n, gap, xs.data(), out);
+        // The expectation from the column plan.
+        std::vector<SchematicBar> bars;
+        std::vector<std::uint32_t> colors;
+        std::uint32_t fill = kSchematicFillIn;
+        std::size_t first = 0;
+        for (const SchematicPiece& piece : gwin_plan_row(chars.data(), attributes.data(), n, gap)) {
+            if (piece.kind == SchematicPiece::Kind::frame) {
+                bars.push_back({xs[piece.from], xs[piece.to], piece.linked, first});
+                first = colors.size();
+                continue;
+            }
+            if (piece.attribute != 0) fill = 0x100u * piece.attribute;
+            colors.insert(colors.end(), xs[piece.to] - xs[piece.from], fill);
+        }
+        ASSERT_EQ(out.bars, bars) << chars;
+        ASSERT_EQ(out.colors, colors) << chars;
+        ASSERT_EQ(after, fill) << chars;
+    }
 }
 
 TEST(GwinGeometryTest, RubberRectangleColumnsAndRows) {
