@@ -247,14 +247,23 @@ std::vector<Piece> split_pieces(const PairMap& map, std::uint32_t mask,
 
 // ---- blocks -----------------------------------------------------------------------------------
 
+namespace {
+
+// The map a trim reads: pairs when given, else the block's own pair map, kept in *own; null
+// when that cannot be had.
+const PairMap* map_to_read(ObjId block, const PairMap* pairs, std::optional<PairMap>* own) {
+    if (pairs) return pairs;
+    *own = pair_map_of(block);
+    return *own ? &**own : nullptr;
+}
+
+}  // namespace
+
 TrimOutcome apply_trim(ObjId block, const TrimRule& rule, const PairMap* pairs) {
     TrimOutcome out;
     std::optional<PairMap> own;
-    if (!pairs) {
-        own = pair_map_of(block);
-        if (!own) return out;
-    }
-    const PairMap* map = pairs ? pairs : &*own;
+    const PairMap* map = map_to_read(block, pairs, &own);
+    if (!map) return out;
     const std::uint32_t mask = BLK_GETMASK(block);
     std::uint32_t new_mask = rule.exclude ? exclude_members(*map, mask, *rule.exclude) : mask;
     if (rule.fraction >= 1.0 && !pairs) {
@@ -281,11 +290,8 @@ TrimOutcome split_trim(ObjId block, std::optional<Exclusion> exclude, int min_le
     assert(pieces != nullptr);
     TrimOutcome out;
     std::optional<PairMap> own;
-    if (!pairs) {
-        own = pair_map_of(block);
-        if (!own) return out;
-    }
-    const PairMap* map = pairs ? pairs : &*own;
+    const PairMap* map = map_to_read(block, pairs, &own);
+    if (!map) return out;
     const std::uint32_t mask = BLK_GETMASK(block);
     const std::vector<Piece> cut = split_pieces(*map, mask, exclude, min_length);
     out.core = !cut.empty();
