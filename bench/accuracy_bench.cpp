@@ -22,7 +22,7 @@
 //     accuracy_bench [--quick] [--seeds N] [--branch B]... [--min M] [--list-size N]
 //                    [--show N]
 //
-// --quick: 150 and 300 residues, one seed (about a second); --seeds: seeds per size and
+// --quick: 150 and 300 residues, one seed (a few seconds); --seeds: seeds per size and
 // divergence (default 3); --branch: a divergence in place of the three (repeatable);
 // --min, --list-size: the search's minimum sequences per block (default 30) and results
 // list bound (default 50, 0 for all); --show N: after the tables, the N "yes" blocks with
