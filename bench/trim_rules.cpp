@@ -151,15 +151,22 @@ std::uint32_t exclude_members(const PairMap& map, std::uint32_t mask, Exclusion 
     std::uint32_t in = mask & map.present;
     while (members_in(in) > 2) {
         std::uint32_t out = 0;
+        // The worst: the fewest passing columns, then the fewest partners over all columns
+        // (so that when no one passes, the members of the smaller group go first).
         int worst = -1, fewest = columns + 1;
+        long fewest_partners = 0;
         for (int i = 0; i < map.m; ++i) {
             if (!(in & bit(i))) continue;
             const int n = map.passing_columns(i, in, map.start, map.end);
             const bool fails = rule == Exclusion::unpaired_only ? n == 0 : 2 * n <= columns;
             if (!fails) continue;
             out |= bit(i);
-            if (n < fewest) {
+            long partners = 0;
+            for (int c = map.start; c < map.end; ++c)
+                partners += members_in(map.at(c, i) & in & ~bit(i));
+            if (n < fewest || (n == fewest && partners < fewest_partners)) {
                 fewest = n;
+                fewest_partners = partners;
                 worst = i;
             }
         }

@@ -69,6 +69,7 @@ std::optional<PairMap> true_pair_map(const TrueColumns& truth, ObjId block,
 enum class Exclusion {
     all_at_once,    // every member pairing in no more than half of the columns, round by round
     worst_first,    // the member pairing in the fewest columns while that is no more than half
+                    // (of equals, the one with the fewest partners over all columns)
     unpaired_only,  // worst first, but only members pairing in no column
 };
 // The include mask left after taking members of mask out over all the map's columns by the

@@ -374,9 +374,9 @@ TEST(AccuracyTrimRules, TheShareOfTheOthersAResidueMustPairWith) {
     map.share_den = 3;
     EXPECT_FALSE(map.passes(0, 0, 0b11111));
     EXPECT_TRUE(map.passes(0, 0, 0b00111));  // two of two
-    // No one passes anywhere, so worst first takes the lowest member each round: the group of
-    // three loses member 0, then members 1 and 2, and the pair is left.
-    EXPECT_EQ(accuracy::exclude_members(map, 0b11111, Exclusion::worst_first), 0b11000u);
+    // No one passes anywhere: worst first takes the members with the fewest partners, the
+    // pair, and the group of three is left.
+    EXPECT_EQ(accuracy::exclude_members(map, 0b11111, Exclusion::worst_first), 0b00111u);
 }
 
 // The true alignment's pairs as a map of a registry block: the tiny family's three members
