@@ -1466,6 +1466,7 @@ class RegionScores {
         // The regions scored one after the other share most of their diagonals: a small
         // direct-mapped table of the last ones found saves most lookups in the map (whose
         // entries stay where they are as it grows).
+        if (recent_.empty()) recent_.resize(std::size_t{1} << kRecentBits);
         Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
         if (recent.key == key) return recent.prefix;
         if (auto it = prefixes_.find(key); it != prefixes_.end()) {
@@ -1496,7 +1497,7 @@ class RegionScores {
 
     const findsim::Input& in_;
     std::unordered_map<std::uint64_t, std::vector<std::int32_t>> prefixes_;
-    std::vector<Recent> recent_ = std::vector<Recent>(std::size_t{1} << kRecentBits);
+    std::vector<Recent> recent_;  // made when first needed
     std::size_t entries_ = 0;
 };
 
@@ -1642,18 +1643,28 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
                     break;
                 }
             }
-            std::vector<std::size_t> order(blocks.size());
+            // Ranked by what the blocks themselves report, as the list compares them:
+            // worst first, of equal blocks the earlier one first.
+            struct Ranked {
+                int included = 0;
+                std::int32_t score = 0;
+                std::size_t index = 0;
+            };
+            std::vector<Ranked> order(blocks.size());
             for (std::size_t k = 0; k < order.size(); ++k) {
-                order[k] = k;
-                held[k].score = scores(held[k].region);
+                BLK_GETSCORES(blocks[k], nullptr, &order[k].included, nullptr, &order[k].score);
+                order[k].index = k;
             }
-            std::sort(order.begin(), order.end(),
-                      [&](std::size_t x, std::size_t y) { return ranks_before(held[y], held[x]); });
+            std::sort(order.begin(), order.end(), [](const Ranked& x, const Ranked& y) {
+                if (x.included != y.included) return x.included < y.included;
+                if (x.score != y.score) return x.score < y.score;
+                return x.index < y.index;
+            });
             for (std::size_t k = 0; k < order.size(); ++k) {
-                if (result_insert(list, blocks[order[k]]) == 0) {
+                if (result_insert(list, blocks[order[k].index]) == 0) {
                     // The refused block is gone; so must be the ones not yet inserted.
                     for (std::size_t j = k + 1; j < order.size(); ++j)
-                        BLK_DISPOSE(blocks[order[j]]);
+                        BLK_DISPOSE(blocks[order[j].index]);
                     return -1;
                 }
             }
