@@ -28,10 +28,13 @@
 //     column axis (each pair's diagonal scanned once for all candidates), and the runs of
 //     connected groups that become blocks, worked out at the columns where a segment
 //     begins or ends;
+//   - phase 3 hands each distinct region on once (a table of the regions seen, on the
+//     calling thread, with hashes the workers worked out);
 //   - SEARCHMSPJOIN, which takes the residues, runs the phases and makes the blocks: in
-//     region order while they fit the results list, else the best that many (scored from
-//     prefix sums along the pairs' diagonals), so that a full list ends as inserting every
-//     block would have left it, without making the blocks it would turn away.
+//     region order while they fit the results list (inserted worst first, each to the
+//     front of the list), else the best that many (scored from prefix sums along the
+//     pairs' diagonals), so that a full list ends as inserting every block would have
+//     left it, without making the blocks it would turn away.
 //
 // Only the calling thread touches the memory layer, the registry and the progress bar; the
 // worker threads of phase 1 read the profiles and write their own pair's scores, those of
