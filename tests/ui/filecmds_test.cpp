@@ -144,12 +144,16 @@ TEST_P(QuestionTest, TheCommandAsksAndActsByTheAnswer) {
     EXPECT_EQ(result, c.result);
     const int questions = alerts().alert_count();
     EXPECT_EQ(questions, c.answer ? 1 : 0);
-    if (c.answer) EXPECT_NE(last_alert_text().find("Save changes to '"), std::string::npos);
+    if (c.answer) {
+        EXPECT_NE(last_alert_text().find("Save changes to '"), std::string::npos);
+    }
     const bool cleared = ALN_SEQUENCES() != 6;
     EXPECT_EQ(cleared, c.cleared) << ALN_SEQUENCES();
     EXPECT_EQ(exists(c.start == Start::fasta ? saved_as : workspace), c.saved);
     EXPECT_EQ(caption(), c.caption);
-    if (c.saved) EXPECT_FALSE(ALN_GETMODIFY());
+    if (c.saved) {
+        EXPECT_FALSE(ALN_GETMODIFY());
+    }
     EXPECT_EQ(read_file(example), read_file(example_path()));
     ALN_SETMODIFY(0);
 }
@@ -757,7 +761,9 @@ TEST_F(FileCmdsTest, CopyThenPasteRoundTripsTheSequenceThroughTheClipboard) {
     EXPECT_NE(text.find("\r\n"), std::string::npos);
     EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << "no empty line: " << text;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') ASSERT_EQ(text[i - 1], '\r') << "every line ends in CR LF";
+        if (text[i] == '\n') {
+            ASSERT_EQ(text[i - 1], '\r') << "every line ends in CR LF";
+        }
     ASSERT_EQ(CMD_PASTE(HAPPWND), 1);
     EXPECT_EQ(status(), " Pasted from the clipboard:  1 sequences");
     EXPECT_EQ(ALN_SEQUENCES(), 7);
