@@ -22,7 +22,7 @@
 //     accuracy_bench [--quick] [--seeds N] [--branch B]... [--min M] [--list-size N]
 //                    [--show N]
 //
-// --quick: 150 and 300 residues, one seed (about a second); --seeds: seeds per size and
+// --quick: 150 and 300 residues, one seed (a few seconds); --seeds: seeds per size and
 // divergence (default 3); --branch: a divergence in place of the three (repeatable);
 // --min, --list-size: the search's minimum sequences per block (default 30) and results
 // list bound (default 50, 0 for all); --show N: after the tables, the N "yes" blocks with
@@ -71,11 +71,18 @@ struct Options {
 
 // The other trims measured beside blk_trim (bench/trim_rules.h), each applied to a copy of
 // every listed block.  drop_no_core: a block the rule finds no core in is not counted "yes"
-// (as if the trim flagged it), whatever its p-value.
+// (as if the trim flagged it), whatever its p-value.  true_pairs: the rule reads the pairs of
+// the true alignment in place of the segment pairs (what a perfect count would give).
+// split: above 0, the block is cut into pieces of at least that many columns (split_trim,
+// with rule.exclude), each a block of its own, in place of the narrowing.  two_thirds: a
+// residue passes when it pairs with at least two thirds of the others, not half.
 struct RuleRow {
     const char* label;
     accuracy::TrimRule rule;
     bool drop_no_core;
+    bool true_pairs = false;
+    int split = 0;
+    bool two_thirds = false;  // a member passes when it pairs with two thirds of the others
 };
 const RuleRow kRules[] = {
     {"as defined", {}, false},
@@ -91,17 +98,79 @@ const RuleRow kRules[] = {
     {"run where 80 % pass, the rest out", {std::nullopt, 0.8}, false},
     {"run where 90 % pass, the rest out", {std::nullopt, 0.9}, false},
     {"run where 90 % pass, the rest out, no core dropped", {std::nullopt, 0.9}, true},
+    {"as defined, true pairs", {}, false, true},
+    {"members out worst first, then as defined, true pairs",
+     {accuracy::Exclusion::worst_first, 1.0},
+     false,
+     true},
+    {"run where 90 % pass, the rest out, true pairs", {std::nullopt, 0.9}, false, true},
+    {"the core, then the same either side of it: every piece a block",
+     {},
+     false,
+     false,
+     kMinCoreLength},
+    {"members out worst first, then the core, then the same either side: every piece a block",
+     {accuracy::Exclusion::worst_first, 1.0},
+     false,
+     false,
+     kMinCoreLength},
+    {"as 14, pieces of 10 columns or more",
+     {accuracy::Exclusion::worst_first, 1.0},
+     false,
+     false,
+     10},
+    {"as 14, no core dropped",
+     {accuracy::Exclusion::worst_first, 1.0},
+     true,
+     false,
+     kMinCoreLength},
+    {"as 14, true pairs", {accuracy::Exclusion::worst_first, 1.0}, false, true, kMinCoreLength},
+    {"as 15, no core dropped", {accuracy::Exclusion::worst_first, 1.0}, true, false, 10},
+    {"as 4, passing with two thirds of the others",
+     {accuracy::Exclusion::worst_first, 1.0},
+     false,
+     false,
+     0,
+     true},
+    {"as 14, passing with two thirds of the others",
+     {accuracy::Exclusion::worst_first, 1.0},
+     false,
+     false,
+     kMinCoreLength,
+     true},
+    {"as 20, no core dropped",
+     {accuracy::Exclusion::worst_first, 1.0},
+     true,
+     false,
+     kMinCoreLength,
+     true},
+    {"as 20, pieces of 10 columns or more",
+     {accuracy::Exclusion::worst_first, 1.0},
+     false,
+     false,
+     10,
+     true},
+    {"as 20, true pairs",
+     {accuracy::Exclusion::worst_first, 1.0},
+     false,
+     true,
+     kMinCoreLength,
+     true},
 };
 constexpr int kRuleCount = static_cast<int>(std::size(kRules));
 
 // What one rule did to the blocks of the lists.
 struct RuleCounts {
-    int yes = 0;                // blocks judged "yes" after it (and not dropped)
+    int yes = 0;                // blocks (pieces of a split) judged "yes" after it, not dropped
     int lost = 0;               // "yes" as the search gave them, not after it
     int gained = 0;             // not "yes" as the search gave them, "yes" after it
     int no_core = 0;            // of the blocks "yes" as given, those it found no core in
     long left_out = 0;          // members taken out of the blocks counted "yes" after it
     accuracy::PairTally tally;  // the distinct pairs of the blocks "yes" after it
+    // Over the blocks "yes" as given, each block's own right pairs (not shared with other
+    // blocks): as given, with the members it keeps over the bounds as given, and after it
+    // (not read for a split, whose pieces keep other members).
+    long own_right = 0, right_members_kept = 0, right_after = 0;
 
     void add(const RuleCounts& o) {
         yes += o.yes;
@@ -111,8 +180,31 @@ struct RuleCounts {
         left_out += o.left_out;
         tally.pairs += o.tally.pairs;
         tally.correct += o.tally.correct;
+        own_right += o.own_right;
+        right_members_kept += o.right_members_kept;
+        right_after += o.right_after;
     }
 };
+
+// The right pairs of one block, its own (however many other blocks hold them).
+long own_right_pairs(const accuracy::TrueColumns& truth, const accuracy::Placement& p) {
+    long n = 0;
+    for (const accuracy::PairTally& t : accuracy::column_tallies(truth, p)) n += t.correct;
+    return n;
+}
+
+// The placement as given with only the members of kept (a placement of the same block).
+accuracy::Placement with_members_of(const accuracy::Placement& p, const accuracy::Placement& kept) {
+    accuracy::Placement out;
+    out.length = p.length;
+    for (std::size_t i = 0; i < p.members.size(); ++i)
+        if (std::find(kept.members.begin(), kept.members.end(), p.members[i]) !=
+            kept.members.end()) {
+            out.members.push_back(p.members[i]);
+            out.starts.push_back(p.starts[i]);
+        }
+    return out;
+}
 
 // One block judged "yes" before the trim, as the drawing needs it.
 struct YesBlock {
@@ -177,6 +269,30 @@ bool judged_yes(ObjId block) {
     return std::strcmp(verdict_of(curr_p), "yes") == 0;
 }
 
+// Applies the rule to copies of the block: *pieces gets the copy, and under a split a copy
+// for each further core run (the caller disposes of them all).  t.ok false when a copy, the
+// pairs or the trim could not be had.
+accuracy::TrimOutcome apply_rule(const RuleRow& row, ObjId block,
+                                 const accuracy::TrueColumns& truth, const std::vector<ObjId>& ids,
+                                 std::vector<ObjId>* pieces) {
+    const ObjId copy = BLK_CLONE(block);
+    if (copy == 0) return {};
+    pieces->push_back(copy);
+    std::optional<accuracy::PairMap> pairs;
+    if (row.true_pairs || row.two_thirds) {
+        pairs = row.true_pairs ? accuracy::true_pair_map(truth, copy, ids)
+                               : accuracy::pair_map_of(copy);
+        if (!pairs) return {};
+        if (row.two_thirds) {
+            pairs->share_num = 2;
+            pairs->share_den = 3;
+        }
+    }
+    const accuracy::PairMap* map = pairs ? &*pairs : nullptr;
+    if (row.split > 0) return accuracy::split_trim(copy, row.rule.exclude, row.split, map, pieces);
+    return accuracy::apply_trim(copy, row.rule, map);
+}
+
 // Makes the family, puts it into an empty alignment and searches it; counts the blocks
 // judged "yes" as the search gave them, then trims every block the search listed and
 // counts those judged "yes" after the trim.  The family's true columns are appended to
@@ -225,22 +341,35 @@ bool run_family(const Options& run, int length, double branch, int seed,
         const auto before = accuracy::placement_of(block, ids);
         if (!before) return false;
         const bool yes = judged_yes(block);
+        const long own_right = yes ? own_right_pairs(truth, *before) : 0;
         for (int r = 0; r < kRuleCount; ++r) {
-            const ObjId copy = BLK_CLONE(block);
-            if (copy == 0) return false;
-            const accuracy::TrimOutcome t = accuracy::apply_trim(copy, kRules[r].rule);
-            const auto after = accuracy::placement_of(copy, ids);
-            const bool yes_after = judged_yes(copy) && (t.core || !kRules[r].drop_no_core);
-            BLK_DISPOSE(copy);
-            if (!t.ok || !after) return false;
+            std::vector<ObjId> pieces;
+            const accuracy::TrimOutcome t = apply_rule(kRules[r], block, truth, ids, &pieces);
+            std::vector<accuracy::Placement> after;
+            bool yes_after = false;
             RuleCounts& rc = out->rules[r];
+            for (ObjId piece : pieces) {
+                const auto p = accuracy::placement_of(piece, ids);
+                if (!p) break;
+                after.push_back(*p);
+                if (!judged_yes(piece) || (!t.core && kRules[r].drop_no_core)) continue;
+                yes_after = true;
+                ++rc.yes;
+                rc.left_out += static_cast<long>(before->members.size() - p->members.size());
+                by_rule[r].push_back(*p);
+            }
+            for (ObjId piece : pieces) BLK_DISPOSE(piece);
+            if (!t.ok || after.empty() || after.size() != pieces.size()) return false;
+            if (yes) {
+                rc.own_right += own_right;
+                rc.right_members_kept +=
+                    own_right_pairs(truth, with_members_of(*before, after.front()));
+                for (const accuracy::Placement& p : after)
+                    rc.right_after += own_right_pairs(truth, p);
+            }
             rc.lost += yes && !yes_after;
             rc.gained += !yes && yes_after;
             rc.no_core += yes && !t.core;
-            if (!yes_after) continue;
-            ++rc.yes;
-            rc.left_out += t.left_out;
-            by_rule[r].push_back(*after);
         }
         const TrimResult trim = blk_trim(block);
         if (trim == TrimResult::failed) return false;
@@ -333,26 +462,31 @@ bool target_met(const accuracy::PairTally& trimmed, long untrimmed_right) {
 }
 
 // The other trims over all families: the "yes" verdicts they change, the blocks they find no
-// core in, the members they leave out (per block counted "yes" after them), how right the
+// core in, the members they leave out (per block counted "yes" after them), the shares of
+// the "yes" blocks' own right pairs that leaving members out and narrowing cut, how right the
 // blocks "yes" after them are, their right pairs, the share of the untrimmed blocks' right
 // pairs they keep and of all truly aligned pairs they cover.
 void print_rules(const Counts& all) {
     std::printf(
-        "\n| # | trim | yes | lost yes | gained yes | no core | left out per block | right | "
-        "right pairs | kept | of true pairs | target |\n"
-        "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
-    std::printf("| 0 | untrimmed | %d | | | | | %s | %ld | | %s | |\n", all.yes,
+        "\n| # | trim | yes | lost yes | gained yes | no core | left out per block | cut by "
+        "leaving out | cut by narrowing | right | right pairs | kept | of true pairs | target |\n"
+        "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    std::printf("| 0 | untrimmed | %d | | | | | | | %s | %ld | | %s | |\n", all.yes,
                 percent(all.untrimmed.correct, all.untrimmed.pairs).c_str(), all.untrimmed.correct,
                 percent(all.untrimmed.correct, all.true_pairs).c_str());
     for (int r = 0; r < kRuleCount; ++r) {
         const RuleCounts& c = all.rules[r];
-        std::printf("| %d | %s | %d | %d | %d | %d | %.1f | %s | %ld | %s | %s | %s |\n", r + 1,
-                    kRules[r].label, c.yes, c.lost, c.gained, c.no_core,
-                    c.yes ? static_cast<double>(c.left_out) / c.yes : 0.0,
-                    percent(c.tally.correct, c.tally.pairs).c_str(), c.tally.correct,
-                    percent(c.tally.correct, all.untrimmed.correct).c_str(),
-                    percent(c.tally.correct, all.true_pairs).c_str(),
-                    target_met(c.tally, all.untrimmed.correct) ? "met" : "not met");
+        std::printf(
+            "| %d | %s | %d | %d | %d | %d | %.1f | %s | %s | %s | %ld | %s | %s | %s |\n", r + 1,
+            kRules[r].label, c.yes, c.lost, c.gained, c.no_core,
+            c.yes ? static_cast<double>(c.left_out) / c.yes : 0.0,
+            kRules[r].split ? "" : percent(c.own_right - c.right_members_kept, c.own_right).c_str(),
+            kRules[r].split ? ""
+                            : percent(c.right_members_kept - c.right_after, c.own_right).c_str(),
+            percent(c.tally.correct, c.tally.pairs).c_str(), c.tally.correct,
+            percent(c.tally.correct, all.untrimmed.correct).c_str(),
+            percent(c.tally.correct, all.true_pairs).c_str(),
+            target_met(c.tally, all.untrimmed.correct) ? "met" : "not met");
     }
 }
 

@@ -1,6 +1,6 @@
 // Other trims of a block, for the correctness benchmark (see trim_rules.h).
 //
-//   pair map   who pairs with whom, column by column, from one pair at a time
+//   pair map   who pairs with whom, column by column, from one pair at a time or the truth
 //   rules      members left out; the run most members pass in
 //   blocks     a rule applied to a block of the registry
 #include "bench/trim_rules.h"
@@ -36,7 +36,8 @@ bool PairMap::passes(int column, int member, std::uint32_t mask) const {
     if (!(in & bit(member))) return false;
     const int others = members_in(in) - 1;
     if (others < 1) return false;
-    return 2 * members_in(at(column, member) & in & ~bit(member)) >= others;
+    assert(share_den > 0 && share_num >= 0 && share_num <= share_den);
+    return share_den * members_in(at(column, member) & in & ~bit(member)) >= share_num * others;
 }
 
 int PairMap::passing_columns(int member, std::uint32_t mask, int from, int to) const {
@@ -111,6 +112,37 @@ std::optional<PairMap> pair_map_of(ObjId block) {
     return map;
 }
 
+std::optional<PairMap> true_pair_map(const TrueColumns& truth, ObjId block,
+                                     const std::vector<ObjId>& ids) {
+    if (!blk_is_block(block)) return std::nullopt;
+    ObjId seq_ids[limits::kMaxMembers] = {};
+    int offsets[limits::kMaxMembers] = {};
+    const int m = BLK_MEMBERLIST(block, seq_ids, offsets);
+    int start = 0, end = 0;
+    if (m < 0 || !BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr)) return std::nullopt;
+    int index[limits::kMaxMembers] = {};
+    for (int i = 0; i < m; ++i) {
+        const auto it = std::find(ids.begin(), ids.end(), seq_ids[i]);
+        if (seq_ids[i] == 0 || it == ids.end()) return std::nullopt;
+        index[i] = static_cast<int>(it - ids.begin());
+    }
+    PairMap map;
+    map.m = m;
+    map.start = start;
+    map.end = std::max(start, end);
+    map.present = m > 0 ? static_cast<std::uint32_t>((std::uint64_t{1} << m) - 1) : 0;
+    map.partners.assign(static_cast<std::size_t>((map.end - start) * m), 0);
+    int column[limits::kMaxMembers];
+    for (int c = map.start; c < map.end; ++c) {
+        for (int i = 0; i < m; ++i) column[i] = truth.column(index[i], c - offsets[i]);
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                if (i != j && column[i] >= 0 && column[i] == column[j])
+                    map.partners[static_cast<std::size_t>((c - start) * m + i)] |= bit(j);
+    }
+    return map;
+}
+
 // ---- rules ------------------------------------------------------------------------------------
 
 std::uint32_t exclude_members(const PairMap& map, std::uint32_t mask, Exclusion rule) {
@@ -119,15 +151,22 @@ std::uint32_t exclude_members(const PairMap& map, std::uint32_t mask, Exclusion 
     std::uint32_t in = mask & map.present;
     while (members_in(in) > 2) {
         std::uint32_t out = 0;
+        // The worst: the fewest passing columns, then the fewest partners over all columns
+        // (so that when no one passes, the members of the smaller group go first).
         int worst = -1, fewest = columns + 1;
+        long fewest_partners = 0;
         for (int i = 0; i < map.m; ++i) {
             if (!(in & bit(i))) continue;
             const int n = map.passing_columns(i, in, map.start, map.end);
             const bool fails = rule == Exclusion::unpaired_only ? n == 0 : 2 * n <= columns;
             if (!fails) continue;
             out |= bit(i);
-            if (n < fewest) {
+            long partners = 0;
+            for (int c = map.start; c < map.end; ++c)
+                partners += members_in(map.at(c, i) & in & ~bit(i));
+            if (n < fewest || (n == fewest && partners < fewest_partners)) {
                 fewest = n;
+                fewest_partners = partners;
                 worst = i;
             }
         }
@@ -174,15 +213,67 @@ bool majority_run(const PairMap& map, std::uint32_t mask, double fraction, int* 
     return true;
 }
 
+PairMap slice(const PairMap& map, int from, int to) {
+    assert(map.start <= from && from <= to && to <= map.end);
+    PairMap out;
+    out.m = map.m;
+    out.start = from;
+    out.end = to;
+    out.present = map.present;
+    out.share_num = map.share_num;
+    out.share_den = map.share_den;
+    const auto first = map.partners.begin() + (from - map.start) * map.m;
+    out.partners.assign(first, first + (to - from) * map.m);
+    return out;
+}
+
+std::vector<Piece> split_pieces(const PairMap& map, std::uint32_t mask,
+                                std::optional<Exclusion> exclude, int min_length) {
+    std::vector<Piece> pieces;
+    // The column ranges still to cut, taken from the back so that the pieces come out from
+    // the left.
+    std::vector<std::pair<int, int>> todo = {{map.start, map.end}};
+    while (!todo.empty()) {
+        const auto [from, to] = todo.back();
+        todo.pop_back();
+        if (to - from < std::max(min_length, kMinCoreLength)) continue;
+        const PairMap part = slice(map, from, to);
+        const std::uint32_t kept = exclude ? exclude_members(part, mask, *exclude) : mask;
+        Piece piece;
+        std::uint32_t passing = 0;
+        if (!majority_run(part, kept, 1.0, &piece.start, &piece.end, &passing)) continue;
+        piece.mask = kept;
+        if (piece.end - piece.start >= min_length) pieces.push_back(piece);
+        todo.emplace_back(piece.end, to);
+        todo.emplace_back(from, piece.start);
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.start < b.start; });
+    return pieces;
+}
+
 // ---- blocks -----------------------------------------------------------------------------------
 
-TrimOutcome apply_trim(ObjId block, const TrimRule& rule) {
+namespace {
+
+// The map a trim reads: pairs when given, else the block's own pair map, kept in *own; null
+// when that cannot be had.
+const PairMap* map_to_read(ObjId block, const PairMap* pairs, std::optional<PairMap>* own) {
+    if (pairs) return pairs;
+    *own = pair_map_of(block);
+    return *own ? &**own : nullptr;
+}
+
+}  // namespace
+
+TrimOutcome apply_trim(ObjId block, const TrimRule& rule, const PairMap* pairs) {
     TrimOutcome out;
-    const std::optional<PairMap> map = pair_map_of(block);
+    std::optional<PairMap> own;
+    const PairMap* map = map_to_read(block, pairs, &own);
     if (!map) return out;
     const std::uint32_t mask = BLK_GETMASK(block);
     std::uint32_t new_mask = rule.exclude ? exclude_members(*map, mask, *rule.exclude) : mask;
-    if (rule.fraction >= 1.0) {
+    if (rule.fraction >= 1.0 && !pairs) {
         if (new_mask != mask) BLK_SETMASK(block, new_mask);
         const TrimResult r = blk_trim(block);
         if (r == TrimResult::failed) return out;
@@ -197,6 +288,34 @@ TrimOutcome apply_trim(ObjId block, const TrimRule& rule) {
         if (out.core && !BLK_SETBOUNDS(block, s, e)) return out;
     }
     out.left_out = members_in(mask & ~new_mask);
+    out.ok = true;
+    return out;
+}
+
+TrimOutcome split_trim(ObjId block, std::optional<Exclusion> exclude, int min_length,
+                       const PairMap* pairs, std::vector<ObjId>* pieces) {
+    assert(pieces != nullptr);
+    TrimOutcome out;
+    std::optional<PairMap> own;
+    const PairMap* map = map_to_read(block, pairs, &own);
+    if (!map) return out;
+    const std::uint32_t mask = BLK_GETMASK(block);
+    const std::vector<Piece> cut = split_pieces(*map, mask, exclude, min_length);
+    out.core = !cut.empty();
+    if (!out.core) {
+        out.ok = true;
+        return out;
+    }
+    for (std::size_t p = 1; p < cut.size(); ++p) {
+        const ObjId copy = BLK_CLONE(block);
+        if (copy == 0) return out;
+        pieces->push_back(copy);
+        BLK_SETMASK(copy, cut[p].mask);
+        if (!BLK_SETBOUNDS(copy, cut[p].start, cut[p].end)) return out;
+    }
+    BLK_SETMASK(block, cut[0].mask);
+    if (!BLK_SETBOUNDS(block, cut[0].start, cut[0].end)) return out;
+    out.left_out = members_in(mask & ~cut[0].mask);
     out.ok = true;
     return out;
 }

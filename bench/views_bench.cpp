@@ -134,13 +134,9 @@ BENCHMARK(BM_AlignmentScroll)
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// The schematic's drawing pane painted wholly at a zoom of range(0) / 10, scrolled to the
-// middle of the drawing.
-void BM_SchematicRepaint(benchmark::State& state) {
-    if (!start_workbench()) {
-        state.SkipWithError("the workbench could not start");
-        return;
-    }
+// The schematic's drawing pane painted wholly at a zoom of range(0) / 10 under shading
+// range(1), scrolled to the middle of the drawing.
+void show_schematic(benchmark::State& state) {
     const GwinState& d = gwin_state();
     CWIN_SETCOLOROPT(static_cast<int>(state.range(1)));
     FSCALE = static_cast<double>(state.range(0)) / 10.0;
@@ -148,6 +144,15 @@ void BM_SchematicRepaint(benchmark::State& state) {
     DRAWINGCHANGED();
     send_message(d.data, WM_HSCROLL, scroll_wparam(SB_THUMBPOSITION, d.hmax / 2));
     update_all_windows();
+}
+
+void BM_SchematicRepaint(benchmark::State& state) {
+    if (!start_workbench()) {
+        state.SkipWithError("the workbench could not start");
+        return;
+    }
+    show_schematic(state);
+    const GwinState& d = gwin_state();
     for (auto _ : state) repaint(d.data);
     FSCALE = 1.0;
     state.counters["drawing_w"] = d.wd;
@@ -170,13 +175,8 @@ void BM_SchematicRepaintReplanned(benchmark::State& state) {
         state.SkipWithError("the workbench could not start");
         return;
     }
+    show_schematic(state);
     const GwinState& d = gwin_state();
-    CWIN_SETCOLOROPT(static_cast<int>(state.range(1)));
-    FSCALE = static_cast<double>(state.range(0)) / 10.0;
-    show_maximized(d.window);
-    DRAWINGCHANGED();
-    send_message(d.data, WM_HSCROLL, scroll_wparam(SB_THUMBPOSITION, d.hmax / 2));
-    update_all_windows();
     const ObjId first = ALN_SEQID(1);
     const std::uint64_t planned = gwin_rows_planned();
     for (auto _ : state) {

@@ -34,10 +34,8 @@ Session::Session() {
 }
 
 Session::~Session() {
-    // The registry's shutdown lets the objects' records go without their handlers, so the
-    // sequences' residues would stay allocated: emptying the workspace first releases
-    // everything, and a batch of any number of files never runs out of memory handles.
-    if (ready_) ALN_RESET();
+    // Shutdown releases every object through its class, so a batch of any number of files
+    // never runs out of memory handles.
     core_shutdown();
 }
 

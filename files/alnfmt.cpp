@@ -5,8 +5,8 @@
 // export_alignment; then reading: the import report, the aligned-FASTA test (a scan that
 // tells records apart as the FASTA parser does), the Stockholm and Clustal parsers (into
 // plain records, refusing a damaged file before anything is made), the layout of the new
-// rows in the file's columns (aln_place_row, then ALN_LINK over every run of linked
-// columns), and read_alignment_file.
+// rows in the file's columns (aln_place_row, then aln_link_columns over all the columns
+// at once), and read_alignment_file.
 //
 // Stockholm and Clustal records are made into sequences by handing the FASTA parser a
 // FASTA text of them (">name description", the row), so that names, titles, residues and
@@ -14,7 +14,6 @@
 #include "files/alnfmt.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -583,26 +582,6 @@ bool column_chars(ObjId seq, std::string& out) {
     return true;
 }
 
-// The selected ranges of every row, put aside while the import links and put back after.
-class RangesAside {
-  public:
-    RangesAside() {
-        for (int row = 1; row <= kMaxRows; ++row) {
-            ALN_GETRANGE(row, &start_[row], &end_[row]);
-            ALN_SETRANGE(row, 0, 0);
-        }
-    }
-    ~RangesAside() {
-        for (int row = 1; row <= kMaxRows; ++row) ALN_SETRANGE(row, start_[row], end_[row]);
-    }
-    RangesAside(const RangesAside&) = delete;
-    RangesAside& operator=(const RangesAside&) = delete;
-
-  private:
-    int start_[kMaxRows + 1] = {};
-    int end_[kMaxRows + 1] = {};
-};
-
 // Lays the rows out in the columns of their texts, drops the columns where none of them
 // has a residue, and links every column holding linkable residues of two or more rows.
 Layout lay_out(const std::vector<int>& rows) {
@@ -636,45 +615,28 @@ Layout lay_out(const std::vector<int>& rows) {
     }
     if (columns > limits::kMaxColumns) return Layout::too_wide;
 
-    // Each row's residues in their columns; the residue position and linkable rows of
+    // Each row's residues in their columns, and the slots whose residues are linkable in
     // every column.
-    std::vector<std::vector<int>> position(rows.size(), std::vector<int>(columns, -1));
     std::vector<std::uint32_t> linkable(static_cast<std::size_t>(columns), 0);
     for (int i = 0; i < count; ++i) {
+        const std::uint32_t slot_bit = std::uint32_t{1} << aln_row_slot(rows[i]);
         std::vector<int> placed;
         for (std::size_t c = 0; c < width; ++c) {
             const char ch = chars[i][c];
             if (seq_residue_code(ch) == 0) continue;
             const int col = column[c];
-            position[i][col] = static_cast<int>(placed.size());
             placed.push_back(col);
-            if (!(case_marks && ch >= 'a' && ch <= 'z')) linkable[col] |= std::uint32_t{1} << i;
+            if (!(case_marks && ch >= 'a' && ch <= 'z')) linkable[col] |= slot_bit;
         }
         if (static_cast<int>(placed.size()) != SEQ_LENGTH(ALN_SEQID(rows[i])))
             return Layout::not_aligned;
         if (!aln_place_row(rows[i], placed.data(), static_cast<int>(placed.size())))
             return Layout::no_memory;
     }
-    for (std::uint32_t& set : linkable)
-        if (std::popcount(set) < 2) set = 0;
 
-    // One link per run of columns with the same linkable rows: their residues are already
-    // in common columns, so the link moves nothing and only records them.
-    const RangesAside aside;
-    for (int a = 0; a < columns;) {
-        const std::uint32_t set = linkable[a];
-        int b = a + 1;
-        while (b < columns && linkable[b] == set) ++b;
-        if (set != 0) {
-            for (int i = 0; i < count; ++i)
-                if (set & (std::uint32_t{1} << i))
-                    ALN_SETRANGE(rows[i], position[i][a], position[i][a] + (b - a));
-            const int linked = ALN_LINK();
-            for (int i = 0; i < count; ++i) ALN_SETRANGE(rows[i], 0, 0);
-            if (!linked) return Layout::no_memory;
-        }
-        a = b;
-    }
+    // The residues are already in common columns, so linking moves nothing and only
+    // records them: every column's linkable residues of two or more rows become its group.
+    if (!aln_link_columns(0, columns, linkable.data())) return Layout::no_memory;
     return Layout::done;
 }
 

@@ -24,6 +24,12 @@ int core_setup(InstanceHandle instance, InstanceHandle previous, SetupStep displ
 }
 
 void core_shutdown(ShutdownStep windows, ShutdownStep color_maps) {
+    // Every object goes through its class before the registry lets its list go: a
+    // sequence's residues and texts, a block's record and name are memory handles that only
+    // the class's handler frees.  The alignment's rows go first, as no row may outlive the
+    // sequences it shows.
+    ALN_SHUTDOWN();
+    OBJ_DISPOSEALL();
     OBJ_SHUTDOWN();
     if (windows) windows();
     SEQ_SHUTDOWN();

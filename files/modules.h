@@ -4,10 +4,12 @@
 //
 // Set-up (start-up's steps 1 and 3 to 7): the time and date strings, the lists, the object
 // registry, sequences, the alignment, blocks.  The workbench's display set-up is step 2 and
-// comes between the date strings and the lists.  Shutdown: the registry first (every object
-// released without messages), then what the program set up above the core (the
-// workbench's windows and display), sequences, blocks, the alignment, the color maps (the
-// workbench's), the score matrices and the lists.
+// comes between the date strings and the lists.  Shutdown: the alignment's rows, every
+// object released through its class (so that sequences and blocks free what they own), the
+// registry, then what the program set up above the core (the workbench's windows and
+// display), sequences, blocks, the alignment, the color maps (the workbench's), the score
+// matrices and the lists.  A program may set up and shut down any number of times: each
+// cycle gives back every memory handle it took.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,10 @@ using ShutdownStep = void (*)();
 // already done are not undone); display (nullptr: none) is step 2.  1 when every step
 // succeeded.  The classes are registered only when previous is 0.
 int core_setup(InstanceHandle instance, InstanceHandle previous, SetupStep display = nullptr);
-// Shuts the modules down in shutdown's order; windows (after the registry) and color_maps
-// (after the alignment) are the program's own steps, nullptr for none.  Safe after a
-// partial or failed set-up.
+// Shuts the modules down in shutdown's order, releasing every object the registry holds
+// with its messages first; windows (after the registry) and color_maps (after the
+// alignment) are the program's own steps, nullptr for none.  Safe after a partial or failed
+// set-up.
 void core_shutdown(ShutdownStep windows = nullptr, ShutdownStep color_maps = nullptr);
 
 }  // namespace kudra

@@ -655,14 +655,14 @@ int aln_column_means(int first, int last, std::int8_t* means) {
                 *means++ = static_cast<std::int8_t>(NLOSCR);
                 continue;
             }
-            const std::int16_t* n = count[i];
+            const std::int16_t* held = count[i];  // residues of each code in the column
             long twice = 0;
             for (std::uint32_t rest = present[i]; rest != 0; rest &= rest - 1) {
                 const int a = std::countr_zero(rest);
                 const std::int16_t* row = scores[a];
                 int t = 0;
-                for (int b = 0; b < kMatrixRows; ++b) t += n[b] * row[b];
-                twice += static_cast<long>(n[a]) * (t - row[a]);
+                for (int b = 0; b < kMatrixRows; ++b) t += held[b] * row[b];
+                twice += static_cast<long>(held[a]) * (t - row[a]);
             }
             const long pairs2 = static_cast<long>(k) * (k - 1);
             *means++ =

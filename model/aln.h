@@ -186,5 +186,16 @@ int ALN_UNLINK();
 // the trailing all-gap columns and sets the modified flag.  1 when done; 0, changing
 // nothing, when the alignment has no columns (or a row cannot be locked).
 int ALN_COMPRESS();
+// Links residues that already stand in common columns, without moving any: for each
+// column first + i (i = 0 .. count - 1) the slots named in groups[i] (bit s = slot s, the
+// form of a link word) become one link group there.  A set naming fewer than two slots
+// links nothing.  Every slot a set of two or more names must be in use, hold a residue in
+// that column and have no link there yet, so that the new groups neither touch nor split
+// existing ones.  Sets the modified flag when it linked anything.  1, or 0 changing
+// nothing when groups is null, first or count is negative, the columns pass n, a set
+// breaks those conditions, or a row cannot be locked.  One pass over the columns: the
+// import of alignment files links a whole file's columns with it, where ALN_LINK would
+// copy the grid once per run of columns.
+int aln_link_columns(int first, int count, const std::uint32_t* groups);
 
 }  // namespace kudra

@@ -7,10 +7,13 @@
 // one column with its partners); ALN_LINK, which runs in full on the working layout and
 // writes the result back only when the link could be made, so that a refused or failed
 // link leaves the grid as it was; ALN_UNLINK and ALN_COMPRESS, which work on the rows in
-// place (neither needs more columns than the grid has).
+// place (neither needs more columns than the grid has); aln_link_columns, which records
+// links between residues already in common columns, in place, checking every column
+// before it writes any.
 #include "model/aln.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <vector>
@@ -419,6 +422,35 @@ int ALN_COMPRESS() {
     }
     aln_trim_columns();
     grid.modified = 1;
+    return 1;
+}
+
+int aln_link_columns(int first, int count, const std::uint32_t* groups) {
+    const AlnInvariantCheck check("aln_link_columns");
+    const int n = aln_grid().columns;
+    if (!groups || first < 0 || count < 0 || first > n || count > n - first) return 0;
+    const AlnLocks locks;
+    if (!locks.ok()) return 0;
+    const SlotSet used = used_slots();
+    // Every set is checked before anything is written, so that a refusal changes nothing.
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        const SlotSet set = groups[i];
+        if (std::popcount(set) < 2) continue;
+        if ((set & ~used) != 0) return 0;
+        const int c = first + i;
+        for (int s = 0; s < kMaxRows; ++s)
+            if (has(set, s) && (locks.cells(s)[c] == 0 || locks.links(s)[c] != 0)) return 0;
+        any = true;
+    }
+    if (!any) return 1;
+    for (int i = 0; i < count; ++i) {
+        const SlotSet set = groups[i];
+        if (std::popcount(set) < 2) continue;
+        for (int s = 0; s < kMaxRows; ++s)
+            if (has(set, s)) locks.links(s)[first + i] = set & ~bit_of(s);
+    }
+    aln_grid().modified = 1;
     return 1;
 }
 

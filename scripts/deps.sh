@@ -4,7 +4,7 @@
 #   scripts/deps.sh test   build and run every test (adds test, sanitizer and fuzzing tools)
 set -euo pipefail
 
-build_pkgs=(g++ cmake ninja-build pkg-config libcli11-dev nlohmann-json3-dev qt6-base-dev zlib1g-dev fonts-dejavu-core)
+build_pkgs=(g++ cmake ninja-build pkg-config libcli11-dev nlohmann-json3-dev qt6-base-dev fonts-dejavu-core)
 test_pkgs=(clang-format libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth poppler-utils cups printer-driver-cups-pdf xdotool xclip hmmer clustalo parallel)
 
 case "${1:-}" in

@@ -28,10 +28,13 @@
 //     column axis (each pair's diagonal scanned once for all candidates), and the runs of
 //     connected groups that become blocks, worked out at the columns where a segment
 //     begins or ends;
+//   - phase 3 hands each distinct region on once (a table of the regions seen, on the
+//     calling thread, with hashes the workers worked out);
 //   - SEARCHMSPJOIN, which takes the residues, runs the phases and makes the blocks: in
-//     region order while they fit the results list, else the best that many (scored from
-//     prefix sums along the pairs' diagonals), so that a full list ends as inserting every
-//     block would have left it, without making the blocks it would turn away.
+//     region order while they fit the results list (inserted worst first, each to the
+//     front of the list), else the best that many (scored from prefix sums along the
+//     pairs' diagonals), so that a full list ends as inserting every block would have
+//     left it, without making the blocks it would turn away.
 //
 // Only the calling thread touches the memory layer, the registry and the progress bar; the
 // worker threads of phase 1 read the profiles and write their own pair's scores, those of
@@ -1181,6 +1184,85 @@ void regions_of(const Candidate& cand, int L, int M, const PairSegments& segment
     }
 }
 
+// The regions handed on so far, so that a region several candidates give is handed on
+// once, where it first comes.  That is common: a connected group of members lies in every
+// candidate that holds all of them at the same diagonals, and where the candidates' other
+// members do not join it, each candidate gives it over the same columns.  Each region is
+// kept as its words (count, length, then member << 16 | start for each member) in one
+// pool, found through an open-addressing table of (hash, pool offset + 1) slots (0: empty),
+// grown to keep it at most half full; the pool is read only when the hashes agree.  The
+// hashes are worked out by the workers (hash_of), the table is used by the calling thread
+// only.  May throw std::bad_alloc.
+class SeenRegions {
+  public:
+    static std::uint64_t hash_of(const Region& region) {
+        std::uint64_t h = mix(0x9E3779B97F4A7C15ull, word(region.count, region.length));
+        for (int k = 0; k < region.count; ++k)
+            h = mix(h, word(region.members[k], region.starts[k]));
+        return h;
+    }
+    // Brings the slot a region of this hash is looked for in into the cache.
+    void prefetch(std::uint64_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+    }
+    // True the first time a region is asked about, false for each repeat; h is its hash_of.
+    bool first_time(const Region& region, std::uint64_t h) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.at == 0) {
+                slot = {h, pool_.size() + 1};
+                pool_.push_back(static_cast<std::uint32_t>(region.count));
+                pool_.push_back(static_cast<std::uint32_t>(region.length));
+                for (int k = 0; k < region.count; ++k)
+                    pool_.push_back(word(region.members[k], region.starts[k]));
+                ++used_;
+                return true;
+            }
+            if (slot.hash == h && same(region, slot.at - 1)) return false;
+        }
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint64_t at = 0;  // pool offset + 1; 0: empty
+    };
+    static std::uint32_t word(int high, int low) {
+        return static_cast<std::uint32_t>(high) << 16 | static_cast<std::uint32_t>(low);
+    }
+    static std::uint64_t mix(std::uint64_t h, std::uint32_t w) {
+        h ^= w;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return h ^ (h >> 31);
+    }
+    bool same(const Region& region, std::uint64_t at) const {
+        const std::uint32_t* w = pool_.data() + at;
+        if (w[0] != static_cast<std::uint32_t>(region.count) ||
+            w[1] != static_cast<std::uint32_t>(region.length))
+            return false;
+        for (int k = 0; k < region.count; ++k)
+            if (w[2 + k] != word(region.members[k], region.starts[k])) return false;
+        return true;
+    }
+    void grow() {
+        std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * slots_.size()));
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.at == 0) continue;
+            std::size_t i = slot.hash & mask;
+            while (slots[i].at != 0) i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        slots_.swap(slots);
+    }
+
+    std::vector<std::uint32_t> pool_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 }  // namespace
 
 namespace {
@@ -1233,9 +1315,11 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
 
         struct Chunk {
             std::vector<Region> regions;
-            bool failed = false;  // memory ran out on the worker
+            std::vector<std::uint64_t> hashes;  // SeenRegions::hash_of each region
+            bool failed = false;                // memory ran out on the worker
         };
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
+        SeenRegions seen;
         std::atomic<bool> stop{false};
         last_pump = Clock::now();
         const int result = run_in_order(
@@ -1250,6 +1334,9 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                     for (std::size_t i = std::size_t(k) * kChunk; i < end && !stop.load(); ++i)
                         regions_of(candidates[i], st.L, in.M, segments, events, sorted, counts,
                                    chunk.regions);
+                    chunk.hashes.reserve(chunk.regions.size());
+                    for (const Region& region : chunk.regions)
+                        chunk.hashes.push_back(SeenRegions::hash_of(region));
                 } catch (const std::bad_alloc&) {
                     chunk.failed = true;
                 }
@@ -1260,16 +1347,31 @@ int Search::extract(const std::function<bool(const Region&)>& sink) {
                     report_no_memory();
                     return kPhaseFailed;
                 }
-                for (std::size_t i = 0; i < chunk.regions.size(); ++i) {
-                    if (!sink(chunk.regions[i])) return kPhaseFailed;
-                    // Making blocks takes time of its own: the interface is looked at
-                    // meanwhile.
-                    if ((i & 255) == 255 && Clock::now() - last_pump >= kPumpInterval) {
-                        last_pump = Clock::now();
-                        if (!TBAR_CONTINUE()) return kPhaseCancelled;
+                // Nothing may leave this call by an exception while the workers run: the
+                // note of the regions seen, and the sink, may run out of memory.
+                try {
+                    constexpr std::size_t kAhead = 8;  // slots brought into the cache ahead
+                    const std::size_t count = chunk.regions.size();
+                    for (std::size_t i = 0; i < std::min(count, kAhead); ++i)
+                        seen.prefetch(chunk.hashes[i]);
+                    for (std::size_t i = 0; i < count; ++i) {
+                        if (i + kAhead < count) seen.prefetch(chunk.hashes[i + kAhead]);
+                        if (seen.first_time(chunk.regions[i], chunk.hashes[i]) &&
+                            !sink(chunk.regions[i]))
+                            return kPhaseFailed;
+                        // Making blocks takes time of its own: the interface is looked at
+                        // meanwhile.
+                        if ((i & 255) == 255 && Clock::now() - last_pump >= kPumpInterval) {
+                            last_pump = Clock::now();
+                            if (!TBAR_CONTINUE()) return kPhaseCancelled;
+                        }
                     }
+                } catch (const std::bad_alloc&) {
+                    report_no_memory();
+                    return kPhaseFailed;
                 }
                 std::vector<Region>().swap(chunk.regions);
+                std::vector<std::uint64_t>().swap(chunk.hashes);
                 // One progress step per candidate, counted in batches between looks at
                 // the interface.
                 pending_steps +=
@@ -1364,7 +1466,16 @@ class RegionScores {
     const std::vector<std::int32_t>* prefix_of(int a, int b, int d) {
         const std::uint64_t key =
             (std::uint64_t(a) << 40) | (std::uint64_t(b) << 32) | std::uint32_t(d + 0x10000);
-        if (auto it = prefixes_.find(key); it != prefixes_.end()) return &it->second;
+        // The regions scored one after the other share most of their diagonals: a small
+        // direct-mapped table of the last ones found saves most lookups in the map (whose
+        // entries stay where they are as it grows).
+        if (recent_.empty()) recent_.resize(std::size_t{1} << kRecentBits);
+        Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+        if (recent.key == key) return recent.prefix;
+        if (auto it = prefixes_.find(key); it != prefixes_.end()) {
+            recent = {key, &it->second};
+            return &it->second;
+        }
         const int p0 = std::max(0, -d);
         const int pe = std::min(in_.lengths[a], in_.lengths[b] - d);
         const auto count = static_cast<std::size_t>(std::max(pe - p0, 0)) + 1;
@@ -1381,8 +1492,15 @@ class RegionScores {
         return &prefix;
     }
 
+    struct Recent {
+        std::uint64_t key = ~std::uint64_t{0};
+        const std::vector<std::int32_t>* prefix = nullptr;
+    };
+    static constexpr int kRecentBits = 12;
+
     const findsim::Input& in_;
     std::unordered_map<std::uint64_t, std::vector<std::int32_t>> prefixes_;
+    std::vector<Recent> recent_;  // made when first needed
     std::size_t entries_ = 0;
 };
 
@@ -1483,42 +1601,105 @@ int SEARCHMSPJOIN(ListHandle list, int n, const ObjId* ids, const int* starts, c
         std::reverse(held.begin(), held.end());
     }
 
-    int made = 0;
-    ResultScoreScope noted_scores;
-    auto last_pump = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        const findsim::Region& region = held[i].region;
-        // A full list keeps the best blocks: a region that would rank below all of them is
-        // not made into a block at all, and a better one first makes room.
-        if (results_full(list)) {
-            told.list_full = true;
-            if (LIST_SIZE(list) > 0) {
-                if (result_ranks_last(list, region.count, held[i].score)) continue;
-                if (!result_drop_last(list)) return -1;
-            }
-        }
+    auto make_block = [&](const findsim::Region& region) {
         ObjId member_ids[limits::kMaxRows];
         int member_starts[limits::kMaxRows];
         for (int k = 0; k < region.count; ++k) {
             member_ids[k] = ids[region.members[k]];
             member_starts[k] = starts[region.members[k]] + region.starts[k];
         }
-        const ObjId block =
-            BLK_NEW(region.count, member_ids, member_starts, region.length, srch_n, T);
-        if (!block) return -1;
-        ++made;
-        bool full = false;
-        const int placed = result_insert(list, block, &full);
-        told.list_full = told.list_full || full;
-        if (placed == 0) return -1;
-        // Making blocks takes time of its own: the interface is looked at meanwhile.
-        if ((i & 255) == 255 &&
-            std::chrono::steady_clock::now() - last_pump >= std::chrono::milliseconds(20)) {
-            last_pump = std::chrono::steady_clock::now();
-            if (!TBAR_CONTINUE()) return 2;
+        return BLK_NEW(region.count, member_ids, member_starts, region.length, srch_n, T);
+    };
+    // Making blocks takes time of its own: the interface is looked at meanwhile.
+    auto last_pump = std::chrono::steady_clock::now();
+    auto go_on = [&](std::size_t i) {
+        if ((i & 255) != 255 ||
+            std::chrono::steady_clock::now() - last_pump < std::chrono::milliseconds(20))
+            return true;
+        last_pump = std::chrono::steady_clock::now();
+        return TBAR_CONTINUE() != 0;
+    };
+    ResultScoreScope noted_scores;
+    try {
+        std::size_t i = 0;
+        int made = 0;
+        if (!overflowed && LIST_SIZE(list) == 0) {
+            // While the blocks fit, they are made in region order (their ids follow it) and
+            // then inserted worst first (equal ones in region order), so that each goes to
+            // the front of the list.  The list ends as inserting each block as it was made
+            // would have left it (of equal blocks the one inserted later comes first),
+            // without a walk along the list for every insertion.  After a cancel or a
+            // failure the blocks made so far are inserted the same way; once the list would
+            // be full, the loop below goes on from there.
+            std::vector<ObjId> blocks;
+            blocks.reserve(held.size());
+            int stopped = 0;  // 2: cancelled, -1: a block could not be made
+            for (; i < held.size() && !results_full(list, static_cast<int>(blocks.size()));) {
+                const ObjId block = make_block(held[i].region);
+                if (!block) {
+                    stopped = -1;
+                    break;
+                }
+                blocks.push_back(block);
+                if (!go_on(i++)) {
+                    stopped = 2;
+                    break;
+                }
+            }
+            // Ranked by what the blocks themselves report, as the list compares them:
+            // worst first, of equal blocks the earlier one first.
+            struct Ranked {
+                int included = 0;
+                std::int32_t score = 0;
+                std::size_t index = 0;
+            };
+            std::vector<Ranked> order(blocks.size());
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                BLK_GETSCORES(blocks[k], nullptr, &order[k].included, nullptr, &order[k].score);
+                order[k].index = k;
+            }
+            std::sort(order.begin(), order.end(), [](const Ranked& x, const Ranked& y) {
+                if (x.included != y.included) return x.included < y.included;
+                if (x.score != y.score) return x.score < y.score;
+                return x.index < y.index;
+            });
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                if (result_insert(list, blocks[order[k].index]) == 0) {
+                    // The refused block is gone; so must be the ones not yet inserted.
+                    for (std::size_t j = k + 1; j < order.size(); ++j)
+                        BLK_DISPOSE(blocks[order[j].index]);
+                    return -1;
+                }
+            }
+            if (stopped != 0) return stopped;
+            made = static_cast<int>(blocks.size());
         }
+        for (; i < held.size(); ++i) {
+            const findsim::Region& region = held[i].region;
+            // A full list keeps the best blocks: a region that would rank below all of them
+            // is not made into a block at all, and a better one first makes room.
+            if (results_full(list)) {
+                told.list_full = true;
+                if (LIST_SIZE(list) > 0) {
+                    const std::int32_t score = overflowed ? held[i].score : scores(region);
+                    if (result_ranks_last(list, region.count, score)) continue;
+                    if (!result_drop_last(list)) return -1;
+                }
+            }
+            const ObjId block = make_block(region);
+            if (!block) return -1;
+            ++made;
+            bool full = false;
+            const int placed = result_insert(list, block, &full);
+            told.list_full = told.list_full || full;
+            if (placed == 0) return -1;
+            if (!go_on(i)) return 2;
+        }
+        return made > 0 ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        findsim::report_no_memory();
+        return -1;
     }
-    return made > 0 ? 1 : 0;
 }
 
 std::vector<std::string> search_report_lines(const SearchReport& report, const int* rows) {

@@ -22,7 +22,9 @@
 //      order.  The search says when it used the rule (SearchReport);
 //   3. extracting blocks: within each candidate the columns where the members' pairwise
 //      maximal segments (reaching T) overlap into connected groups of at least M members,
-//      for at least 2 columns, become blocks.
+//      for at least 2 columns, become blocks.  A group that several candidates give over
+//      the same columns (the same members at the same starts, for the same length) is one
+//      block, made where it first comes.
 //
 // A results list that reaches the largest count a list holds keeps the best blocks, as a
 // bounded list does, and the search says so too.
@@ -30,8 +32,8 @@
 // Results are those of the phases as just described, in the order described: pair records
 // by pair (a, then b) and diagonal; candidates by their pair record and, from one pair
 // record, in the lexicographic order of the further members' (sequence, diagonal); blocks
-// by candidate, then column, then the group's first member.  The shipped form gets there
-// quickly: phase 1 scans many diagonals at once, spread over worker threads (at most 8),
+// by candidate, then column, then the group's first member (a repeat left out).  The shipped form
+// gets there quickly: phase 1 scans many diagonals at once, spread over worker threads (at most 8),
 // and merges the per-pair results in pair order; phase 2 enumerates maximal sets directly
 // (maximal cliques, with pivoting, of the graph whose vertices are (sequence, diagonal)
 // placements, one enumeration per first member), instead of walking every consistent
@@ -177,8 +179,9 @@ class Search {
     // Phase 2: fills candidates() from pairs(), then releases the pair list unless
     // keep_pairs is set.
     int expand(bool keep_pairs = false);
-    // Phase 3: hands every region to sink, in order; a sink returning false stops the phase
-    // with kPhaseFailed.
+    // Phase 3: hands every region to sink, in order, each distinct region once (where it
+    // first comes); a sink returning false stops the phase with kPhaseFailed, as does
+    // running out of memory (the memory report has been shown).
     int extract(const std::function<bool(const Region&)>& sink);
 
     // The phases' outputs (empty before the phase has run, and the pairs after expand

@@ -160,12 +160,12 @@ int results_capacity() {
     return g_capacity;
 }
 
-bool results_full(ListHandle list) {
+bool results_full(ListHandle list, int pending) {
     // Every block is an object of the registry and takes memory handles of its own (its
     // record, its registry entry): when either would run out, the list is as full as it
     // can get.
     constexpr int kHandlesPerBlock = 8;
-    return LIST_SIZE(list) >= g_capacity || OBJ_COUNT(0) >= limits::kMaxListValues ||
+    return LIST_SIZE(list) + pending >= g_capacity || OBJ_COUNT(0) >= limits::kMaxListValues ||
            mem_free_handles() < kHandlesPerBlock;
 }
 

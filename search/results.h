@@ -78,7 +78,8 @@ int results_capacity();
 // Whether the list can take another block only by letting one go: it holds the largest
 // count a list can, or the object registry (which holds every block) or the memory
 // layer's handles (a block takes some of its own) are about to run out.
-bool results_full(ListHandle list);
+// pending: blocks made for the list and not yet inserted, counted as entries.
+bool results_full(ListHandle list, int pending = 0);
 // Whether a block with this included-member count and current SP-score ranks below every
 // entry of the list (RESULT_COMPARE), so that a full list would turn it away.  false for
 // an empty list.

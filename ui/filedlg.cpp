@@ -28,8 +28,10 @@ constexpr const char* kLineLengthKey = "ELINELEN";
 constexpr const char* kFormatKey = "EFORMAT";
 constexpr int kNucleic = 1, kAmino = 2;
 
-// The type selected in the Open dialog, kept for the whole run.
+// The type selected in the Open dialog, kept for the whole run: one of the six, or with
+// g_open_alignment >= 0 the alignment format of that index into kExportFileTypes.
 int g_open_type = TYPE_KDR;
+int g_open_alignment = -1;
 
 const platform::FileType kTypes[kOpenTypes] = {
     {"Workspace KDR", "*.kdr *.KDR"},    {"Protein FASTA PEP", "*.pep *.PEP"},
@@ -37,13 +39,15 @@ const platform::FileType kTypes[kOpenTypes] = {
     {"Score matrix SCR", "*.scr *.SCR"}, {"Color map CLR", "*.clr *.CLR"},
 };
 
-// The Export dialog's types, in the order of kExportFormats.
+// The Export dialog's types, in the order of kExportFormats.  The alignment formats among
+// them (all but text) are also the Open and Merge dialogs' types after the six.
 const platform::FileType kExportFileTypes[kExportTypes] = {
     {"Text TXT", "*.txt *.TXT", ".TXT", true},
-    {"Aligned FASTA FA", "*.fa *.fasta *.afa *.FA", ".fa", false},
-    {"Stockholm STO", "*.sto *.stk *.STO", ".sto", false},
-    {"Clustal ALN", "*.aln *.ALN", ".aln", false},
+    {"Aligned FASTA FA", "*.fa *.fasta *.afa *.FA *.FASTA *.AFA", ".fa", false},
+    {"Stockholm STO", "*.sto *.stk *.sth *.STO *.STK *.STH", ".sto", false},
+    {"Clustal ALN", "*.aln *.clustal *.ALN *.CLUSTAL", ".aln", false},
 };
+constexpr int kFirstAlignmentType = 1;  // in kExportFileTypes
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -68,11 +72,22 @@ std::optional<ChosenFile> query_open(platform::Window owner, bool merge) {
         offered[n++] = t;
         request.types.push_back(kTypes[t]);
     }
+    // The alignment formats, in every Open and Merge dialog whatever the matrix: a file
+    // of any of them may hold protein or nucleic-acid sequences.
+    for (int t = kFirstAlignmentType; t < kExportTypes; ++t)
+        request.types.push_back({kExportFileTypes[t].label, kExportFileTypes[t].patterns});
+    constexpr int kAlignmentTypes = kExportTypes - kFirstAlignmentType;
+    if (!merge && g_open_alignment >= 0) request.selected_type = n + g_open_alignment;
     request.types.push_back({"All files", "*"});
     auto result = platform::run_file_dialog(owner, request);
     if (!result) return std::nullopt;
-    if (!merge && result->selected_type >= 0 && result->selected_type < n)
-        g_open_type = offered[result->selected_type];
+    const int chosen = result->selected_type;
+    if (!merge && chosen >= 0 && chosen < n) {
+        g_open_type = offered[chosen];
+        g_open_alignment = -1;
+    } else if (!merge && chosen >= n && chosen < n + kAlignmentTypes) {
+        g_open_alignment = chosen - n;
+    }
     return ChosenFile{base_name(result->path), result->path};
 }
 

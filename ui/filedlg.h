@@ -1,7 +1,8 @@
 // The file dialogs of the File commands: which file types Open and Merge offer, the format
 // and line length of the Export dialog, and the four questions for a file name.
 //
-//   open types       the six types, which of them a dialog enables, the one it selects
+//   open types       the six types, which of them a dialog enables, the one it selects;
+//                    the alignment formats follow them in every Open and Merge dialog
 //   export settings  the format (profile key EFORMAT) and the line length (ELINELEN,
 //                    clamped, parsed from the field)
 //   queries          USR_QUERYOPENFILE, USR_QUERYMERGEFILE, USR_QUERYSAVEFILE,
@@ -58,7 +59,10 @@ struct ChosenFile {
     std::string path;
 };
 // The Open dialog ("File Open", "&Open"), the Merge dialog ("File Merge", "Merge"): a file
-// that exists; nothing on Cancel.
+// that exists; nothing on Cancel.  Their types are the enabled ones of open_dialog_types,
+// then the alignment formats ("Aligned FASTA FA", "Stockholm STO", "Clustal ALN", the
+// Export dialog's), then "All files".  Open selects the type chosen last time, an
+// alignment format included; Merge selects as open_dialog_types says.
 std::optional<ChosenFile> USR_QUERYOPENFILE(platform::Window owner);
 std::optional<ChosenFile> USR_QUERYMERGEFILE(platform::Window owner);
 // The file the Export dialog chose and the format to write it in.

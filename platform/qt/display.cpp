@@ -20,7 +20,6 @@
 #include <memory>
 
 #include "platform/qt/layer_impl.h"
-#include "platform/qt/png.h"
 
 namespace kudra::platform {
 
@@ -237,7 +236,10 @@ bool save_window_image(Window w, const std::string& path) {
         for (const auto& [depth, top] : shown)
             p.drawPixmap(screen_rect(top).topLeft() - area.topLeft(), top->grab());
     }
-    return write_png(image.toImage(), path);
+    // Light compression: the image is for looking at, and the strongest compression would
+    // take longer than starting the program.
+    constexpr int kPngQuality = 80;
+    return image.save(QString::fromStdString(path), "PNG", kPngQuality);
 }
 
 }  // namespace kudra::platform

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,6 +330,127 @@ TEST(AccuracyTrimRules, TheMajorityRunKeepsTheMembersThatPassThroughout) {
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2));
 }
 
+// Member 4 pairs with no one over columns 0..3, member 3 over 6..9: every member passes in
+// columns 4..5 only; either side, one member left out gives a core of its own.
+TEST(AccuracyTrimRules, ABlockIsCutIntoPiecesEachWithTheMembersThatPairThere) {
+    const PairMap map = grouped_map(
+        {0, 0, 0, 0, 0}, 10, [](int c, int i) { return (i == 4 && c < 4) || (i == 3 && c >= 6); });
+    using Pieces = std::vector<std::array<int, 3>>;  // mask, start, end
+    struct Case {
+        const char* what;
+        std::optional<Exclusion> exclude;
+        int min_length;
+        Pieces pieces;
+    } cases[] = {
+        {"worst first",
+         Exclusion::worst_first,
+         2,
+         {{0b01111, 0, 4}, {0b11111, 4, 6}, {0b10111, 6, 10}}},
+        // The middle run is too short to be a piece, but the sides are still cut.
+        {"pieces of three columns", Exclusion::worst_first, 3, {{0b01111, 0, 4}, {0b10111, 6, 10}}},
+        // Without leaving members out, the sides have no core.
+        {"no one left out", std::nullopt, 2, {{0b11111, 4, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pieces got;
+        for (const accuracy::Piece& p :
+             accuracy::split_pieces(map, 0b11111, c.exclude, c.min_length))
+            got.push_back({static_cast<int>(p.mask), p.start, p.end});
+        EXPECT_EQ(got, c.pieces);
+    }
+    // A slice is the map over its own columns.
+    const PairMap part = accuracy::slice(map, 6, 10);
+    EXPECT_EQ(std::make_pair(part.start, part.end), std::make_pair(6, 10));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(part.at(7, i), map.at(7, i)) << i;
+}
+
+// At a share of two thirds, a residue pairing with two of four others no longer passes.
+TEST(AccuracyTrimRules, TheShareOfTheOthersAResidueMustPairWith) {
+    PairMap map = grouped_map({0, 0, 0, 1, 1}, 4);
+    EXPECT_TRUE(map.passes(0, 0, 0b11111));   // two of four: half
+    EXPECT_FALSE(map.passes(0, 3, 0b11111));  // one of four
+    map.share_num = 2;
+    map.share_den = 3;
+    EXPECT_FALSE(map.passes(0, 0, 0b11111));
+    EXPECT_TRUE(map.passes(0, 0, 0b00111));  // two of two
+    // No one passes anywhere: worst first takes the members with the fewest partners, the
+    // pair, and the group of three is left.
+    EXPECT_EQ(accuracy::exclude_members(map, 0b11111, Exclusion::worst_first), 0b00111u);
+}
+
+// The true alignment's pairs as a map of a registry block: the tiny family's three members
+// from C on (starts 1, 1, 0: offsets 0, 0, 1), the block's columns 1..3.  m1 is in register
+// with both in the first column only; leaving it out leaves m0 and m2, which the segment
+// pairs' rule then reads the same way.
+TEST_F(AccuracyFamilyTest, TheTruePairsOfABlockAreTheResiduesTheTrueAlignmentPutsInOneColumn) {
+    const family::Family f = tiny_family();
+    const accuracy::TrueColumns truth(f);
+    std::vector<ObjId> ids;
+    for (const std::string& text : f.sequences) ids.push_back(new_sequence(text));
+    const int starts[] = {1, 1, 0};
+    const ObjId block = BLK_NEW(3, ids.data(), starts, 3, 1e6, 15);
+    ASSERT_NE(block, 0);
+    const auto map = accuracy::true_pair_map(truth, block, ids);
+    ASSERT_TRUE(map.has_value());
+    EXPECT_EQ(std::make_pair(map->start, map->end), std::make_pair(1, 4));
+    EXPECT_EQ(map->present, 0b111u);
+    const std::uint32_t expected[3][3] = {
+        {0b110, 0b101, 0b011}, {0b100, 0, 0b001}, {0b100, 0, 0b001}};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(map->at(c + 1, i), expected[c][i]) << c << ", " << i;
+    EXPECT_EQ(accuracy::exclude_members(*map, 0b111, Exclusion::worst_first), 0b101u);
+    // A member's sequence that is not among the ids, and an id that is not a block.
+    EXPECT_FALSE(accuracy::true_pair_map(truth, ids[0], ids).has_value());
+    EXPECT_FALSE(accuracy::true_pair_map(truth, block, {ids[0], ids[1]}).has_value());
+    BLK_DISPOSE(block);
+}
+
+// Read from a block, the map's run at fraction 1 is the core blk_trim narrows to, in the
+// cases where it has one and where it has none.
+TEST_F(AccuracyFamilyTest, TheRunEveryMemberPassesInIsTheTrimsCore) {
+    const std::string core = "ACDEFGHIKLMN", mismatch = "QPSRQPSRQPSR";
+    const auto with_mismatch = [&](int from, int to) {
+        std::string t = core;
+        for (int p = from; p < to; ++p) t[static_cast<std::size_t>(p)] = mismatch[p];
+        return t;
+    };
+    struct Case {
+        std::vector<std::string> texts;
+        int cutoff;
+    } cases[] = {
+        {{core, core, core, with_mismatch(0, 3)}, 15},
+        {{with_mismatch(10, 12), core, core, with_mismatch(0, 2)}, 15},
+        {{core, core, with_mismatch(2, 6)}, 10},
+        {{core, core, with_mismatch(0, 4), with_mismatch(0, 4)}, 15},
+        {{core, core, core}, 15},
+        {{core, core, core}, 1000},
+        {{core, core, mismatch}, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.back() + ", cutoff " + std::to_string(c.cutoff));
+        std::vector<ObjId> ids;
+        for (const std::string& t : c.texts) ids.push_back(new_sequence(t));
+        const std::vector<int> starts(c.texts.size(), 0);
+        const ObjId block =
+            BLK_NEW(static_cast<int>(ids.size()), ids.data(), starts.data(), 12, 1e6, c.cutoff);
+        ASSERT_NE(block, 0);
+        const auto map = accuracy::pair_map_of(block);
+        ASSERT_TRUE(map.has_value());
+        int start = -1, end = -1, core_start = -1, core_end = -1;
+        std::uint32_t kept = 0;
+        const bool found =
+            accuracy::majority_run(*map, BLK_GETMASK(block), 1.0, &start, &end, &kept);
+        const TrimResult r = blk_core_bounds(block, &core_start, &core_end);
+        EXPECT_EQ(found, r != TrimResult::no_core);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(core_start, core_end));
+        if (found) {
+            EXPECT_EQ(kept, BLK_GETMASK(block));
+        }
+        BLK_DISPOSE(block);
+    }
+}
+
 // A block of four members, the last of which pairs with no one: blk_trim finds no core; the
 // member left out first, or the majority run, keep the other three over the whole bounds and
 // the scores follow.
@@ -373,6 +496,54 @@ TEST_F(AccuracyFamilyTest, ATrimAppliedToABlockSetsItsMembersAndBounds) {
         BLK_DISPOSE(block);
     }
     EXPECT_FALSE(accuracy::apply_trim(ids[0], {}).ok);
+}
+
+// Member 3 pairs with no one over columns 0..4, member 4 over 7..11 (and the two never with
+// each other): the block becomes the left piece without member 3, a copy the middle with
+// everyone and another the right piece without member 4.
+TEST_F(AccuracyFamilyTest, ASplitMakesACopyOfTheBlockForEachFurtherPiece) {
+    const std::string core = "ACDEFGHIKLMN", mismatch = "QPSRQPSRQPSR";
+    std::string left = core, right = core;
+    for (int p = 0; p < 5; ++p) left[static_cast<std::size_t>(p)] = mismatch[p];
+    for (int p = 7; p < 12; ++p) right[static_cast<std::size_t>(p)] = mismatch[p];
+    std::vector<ObjId> ids;
+    for (const std::string& t : {core, core, core, left, right}) ids.push_back(new_sequence(t));
+    const int starts[] = {0, 0, 0, 0, 0};
+    const ObjId block = BLK_NEW(5, ids.data(), starts, 12, 1e6, 15);
+    ASSERT_NE(block, 0);
+    std::vector<ObjId> pieces;
+    const accuracy::TrimOutcome t =
+        accuracy::split_trim(block, Exclusion::worst_first, 2, nullptr, &pieces);
+    EXPECT_TRUE(t.ok);
+    EXPECT_TRUE(t.core);
+    EXPECT_EQ(t.left_out, 1);
+    ASSERT_EQ(pieces.size(), 2u);
+    struct Expected {
+        ObjId id;
+        std::uint32_t mask;
+        int start, end;
+    } expected[] = {
+        {block, 0b10111, 0, 5}, {pieces[0], 0b11111, 5, 7}, {pieces[1], 0b01111, 7, 12}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.start);
+        EXPECT_EQ(BLK_GETMASK(e.id), e.mask);
+        int s = 0, en = 0, orig_start = 0, orig_end = 0;
+        BLK_GETBOUNDS(e.id, &s, &en, &orig_start, &orig_end);
+        EXPECT_EQ(std::make_pair(s, en), std::make_pair(e.start, e.end));
+        EXPECT_EQ(std::make_pair(orig_start, orig_end), std::make_pair(0, 12));
+        BLK_DISPOSE(e.id);
+    }
+    // No core anywhere: the block stays as it was and no copy is made.
+    const ObjId lone = BLK_NEW(3, ids.data(), starts, 12, 1e6, 1000);
+    ASSERT_NE(lone, 0);
+    pieces.clear();
+    const accuracy::TrimOutcome none =
+        accuracy::split_trim(lone, Exclusion::worst_first, 2, nullptr, &pieces);
+    EXPECT_TRUE(none.ok);
+    EXPECT_FALSE(none.core);
+    EXPECT_TRUE(pieces.empty());
+    EXPECT_EQ(BLK_GETMASK(lone), 0b111u);
+    BLK_DISPOSE(lone);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "files/alnfmt.h"
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "model/aln.h"
 #include "model/aln_grid.h"
 #include "model/seq.h"
+#include "tests/files/literal_alnimport.h"
 #include "tests/support/model_fixture.h"
 
 namespace kudra {
@@ -402,6 +405,58 @@ TEST_F(AlnFormatTest, MergingAddsRowsLinkedAmongThemselvesAndKeepsTheOldOnes) {
     EXPECT_EQ(start, 1);
     EXPECT_EQ(end, 4);
     EXPECT_TRUE(test::grid_ok());
+}
+
+// The import links all columns at once (aln_link_columns); on random files, some merged into
+// rows already there, the grid must be the one that a link per run of columns gives.
+TEST_F(AlnFormatTest, LinkingAllColumnsInOnePassGivesTheGridThatALinkPerRunGave) {
+    std::mt19937 rng(18);
+    int links = 0, merges = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        ALN_RESET();
+        // Every third file is merged into the rows of another one.
+        if (trial % 3 == 2) {
+            const std::vector<std::string> old = test::literal::random_alignment(rng, 4, 30, 0.6);
+            std::string afa;
+            for (std::size_t i = 0; i < old.size(); ++i)
+                afa += ">old" + std::to_string(i) + "\n" + old[i] + "\n";
+            ASSERT_EQ(read_alignment_file(write(afa, "old").c_str(), AlnFormat::fasta, 0), 4);
+            ++merges;
+        }
+        const int existing = ALN_SEQUENCES();
+        const int count = 2 + static_cast<int>(rng() % (30 - existing - 1));
+        const int width = 1 + static_cast<int>(rng() % 400);
+        const std::vector<std::string> texts =
+            test::literal::random_alignment(rng, count, width, 0.6, trial % 6 == 1);
+        const AlnFormat format = trial % 2 == 0 ? AlnFormat::stockholm : AlnFormat::fasta;
+        std::string file;
+        if (format == AlnFormat::stockholm) {
+            file = test::literal::stockholm_of(texts);
+        } else {
+            for (int i = 0; i < count; ++i)
+                file += ">r" + std::to_string(i) + "\n" + texts[i] + "\n";
+        }
+        ASSERT_EQ(read_alignment_file(write(file).c_str(), format, existing > 0), count);
+        ASSERT_EQ(ALN_SEQUENCES(), existing + count);
+        ASSERT_TRUE(test::grid_ok());
+        const std::string one_pass = grid();
+        for (int row = 1; row <= 30; ++row)
+            for (int c = 0; c < ALN_COLUMNS(); ++c) links += std::popcount(link_word(row, c));
+
+        // The same rows unlinked again, then linked a run at a time.
+        std::vector<int> rows;
+        for (int row = existing + 1; row <= existing + count; ++row) {
+            rows.push_back(row);
+            ALN_SETRANGE(row, 0, SEQ_LENGTH(ALN_SEQID(row)));
+        }
+        ASSERT_EQ(ALN_UNLINK(), 1);
+        for (int row : rows) ALN_SETRANGE(row, 0, 0);
+        ASSERT_TRUE(test::literal::link_runs_one_at_a_time(rows, texts));
+        EXPECT_EQ(grid(), one_pass);
+    }
+    EXPECT_GT(links, 10000) << "the files link many residues";
+    EXPECT_EQ(merges, 20);
 }
 
 TEST_F(AlnFormatTest, PastThirtySequencesTheFirstThirtyBecomeRowsAndTheRestAreCounted) {

@@ -1,5 +1,6 @@
 // The core modules' common set-up and shutdown: the classes in start-up's order, the tags
-// the records carry, a failing step that stops the set-up, and a shutdown after it.
+// the records carry, a failing step that stops the set-up, a shutdown after it, and
+// shutdown giving back what the objects own, cycle after cycle.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "model/aln.h"
 #include "model/blk.h"
 #include "model/seq.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace kudra::test {
@@ -80,6 +82,58 @@ TEST_F(ModulesTest, SetUpUnderEveryAllocationFailureFailsCleanly) {
         },
         [](bool ok, bool injected) { EXPECT_TRUE(ok || injected); });
     EXPECT_GT(failures, 0);
+}
+
+// A program that sets the core up and shuts it down again and again (kudra-cli's batch, the
+// test fixtures) gets back every memory handle the objects took each time: sequences own
+// their texts and residues, blocks their record and name, the alignment its rows.
+class ModulesCycleTest : public ModelTest {
+  protected:
+    // One cycle's work: a workspace of three rows and a block over two of them.  True when
+    // all of it was made.
+    static bool fill_workspace() {
+        const ObjId a = new_sequence("ACDEFGHIKL", "first", "a title");
+        const ObjId b = new_sequence("ACDEFGHIKM", "second");
+        const ObjId c = new_sequence("WYVTSRQPNM");
+        if (!a || !b || !c || !ALN_INSERT(a) || !ALN_INSERT(b) || !ALN_INSERT(c)) return false;
+        const ObjId members[] = {a, b};
+        const int starts[] = {1, 2};
+        return BLK_NEW(2, members, starts, 6, 0.0, 25) != 0;
+    }
+};
+
+TEST_F(ModulesCycleTest, EveryCycleGivesBackTheHandlesItsObjectsTook) {
+    core_shutdown();  // the fixture's set-up: the cycles below start from nothing
+    const int baseline = memtest::live_handles();
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        ASSERT_EQ(core_setup(0, 0), 1);
+        ASSERT_EQ(ALN_RESET(), 1);
+        ASSERT_TRUE(fill_workspace());
+        ASSERT_EQ(OBJ_COUNT(blk_class()), 1);
+        ASSERT_GT(memtest::live_handles(), baseline + 6);
+        core_shutdown();
+        EXPECT_EQ(memtest::live_handles(), baseline) << "cycle " << cycle;
+    }
+    ASSERT_EQ(core_setup(0, 0), 1);  // for the fixture's shutdown
+    ASSERT_EQ(ALN_RESET(), 1);
+}
+
+TEST_F(ModulesCycleTest, ACycleCutShortByAFailedAllocationGivesBackEverything) {
+    core_shutdown();
+    const int baseline = memtest::live_handles();
+    const int failures = for_each_allocation_failure(
+        [] {
+            const bool ok = core_setup(0, 0) && ALN_RESET() && fill_workspace();
+            core_shutdown();
+            return ok;
+        },
+        [&](bool ok, bool injected) {
+            EXPECT_TRUE(ok || injected);
+            EXPECT_EQ(memtest::live_handles(), baseline);
+        });
+    EXPECT_GT(failures, 10);
+    ASSERT_EQ(core_setup(0, 0), 1);
+    ASSERT_EQ(ALN_RESET(), 1);
 }
 
 }  // namespace

@@ -344,6 +344,74 @@ TEST_F(AlnLinkTest, LinkSurvivesEveryAllocationFailure) {
 
 // ---- unlinking -------------------------------------------------------------------------
 
+TEST_F(AlnLinkTest, LinkColumnsRecordsGroupsInPlaceOrRefusesWithoutAChange) {
+    const auto start = [&] {
+        ASSERT_EQ(ALN_RESET(), 1);
+        lay_out({"ACDE", "GH-K", "LMNP"});
+        link_cells(3, {1, 3});
+        ALN_SETMODIFY(0);
+    };
+    start();
+    const std::uint32_t s1 = slot_bit(1), s2 = slot_bit(2), s3 = slot_bit(3);
+    const GridImage before = image();
+    // Column 0 all three, column 1 two, column 2 a single slot (nothing), column 3 none.
+    const std::uint32_t groups[] = {s1 | s2 | s3, s1 | s3, s2 | 0u, 0u};
+    ASSERT_EQ(aln_link_columns(0, 4, groups), 1);
+    EXPECT_TRUE(grid_ok());
+    const GridImage after = image();
+    EXPECT_EQ(after.cells, before.cells);
+    EXPECT_EQ(after.ranges, before.ranges);
+    EXPECT_EQ(after.columns, 4);
+    EXPECT_EQ(after.modified, 1);
+    EXPECT_EQ(link_word(1, 0), s2 | s3);
+    EXPECT_EQ(link_word(2, 0), s1 | s3);
+    EXPECT_EQ(link_word(3, 0), s1 | s2);
+    EXPECT_EQ(link_word(1, 1), s3);
+    EXPECT_EQ(link_word(2, 1), 0u);
+    EXPECT_EQ(link_word(3, 1), s1);
+    EXPECT_EQ(link_word(1, 2), 0u);
+    EXPECT_EQ(link_word(3, 2), 0u);
+    EXPECT_EQ(link_word(1, 3), s3);  // the link already there stays as it was
+    EXPECT_EQ(link_word(3, 3), s1);
+    EXPECT_EQ(link_word(2, 3), 0u);
+
+    // Sets of one slot only: nothing is linked and the flag stays clear.
+    start();
+    const std::uint32_t singles[] = {s1, s2, 0u};
+    EXPECT_EQ(aln_link_columns(1, 3, singles), 1);
+    EXPECT_EQ(image(), before);
+
+    const std::uint32_t unused = bit(limits::kMaxRows - 1);
+    struct Refusal {
+        const char* why;
+        int first, count;
+        std::vector<std::uint32_t> groups;
+    };
+    const Refusal refusals[] = {
+        {"a negative first column", -1, 1, {s1 | s2}},
+        {"a negative count", 0, -1, {s1 | s2}},
+        {"columns past n", 3, 2, {0u, s1 | s3}},
+        {"a first column past n", 5, 0, {}},
+        {"a slot without a row", 0, 1, {s1 | unused}},
+        {"a gap in a named row", 2, 1, {s1 | s2}},
+        {"a residue linked already", 3, 1, {s1 | s2}},
+        {"a residue linked already, in a group with its partner", 3, 1, {s1 | s2 | s3}},
+        {"a good column, then a bad one", 0, 3, {s1 | s2, s1 | s3, s2 | s3}},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.why);
+        start();
+        const std::uint32_t none = 0;
+        EXPECT_EQ(aln_link_columns(r.first, r.count, r.groups.empty() ? &none : r.groups.data()),
+                  0);
+        EXPECT_EQ(image(), before);
+        EXPECT_TRUE(grid_ok());
+    }
+    start();
+    EXPECT_EQ(aln_link_columns(0, 1, nullptr), 0);
+    EXPECT_EQ(image(), before);
+}
+
 TEST_F(AlnLinkTest, UnlinkEmptiesTheSelectedLinksAndMovesNothing) {
     lay_out({"ACDE", "GHIK", "LMNP"});
     link_cells(0, {1, 2, 3});

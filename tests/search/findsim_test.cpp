@@ -348,6 +348,53 @@ TEST_F(FindsimTest, AnMAboveEveryMaximalSetGivesZero) {
     EXPECT_EQ(result, 0);
 }
 
+// A connected group that two candidates hold at the same diagonals, where their other
+// members do not join it, is one block.  A and B are identical and C holds A's first 15
+// residues twice, so {A, B, C} is a maximal set with either copy of C, and both give
+// {A, B} over A's last 25 residues.  Whether the sets come from the exact walk or from the
+// strongest-first rule, the group is one region and one block.
+TEST_F(FindsimTest, AGroupThatTwoCandidatesShareIsOneBlock) {
+    const std::string p = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRV";
+    const Case c{{p, p, p.substr(0, 15) + "WWWWWWWWWW" + p.substr(0, 15)}, {}, {}, 2, 40};
+    for (const bool ruled : {false, true}) {
+        findsim::set_expand_budget(ruled ? findsim::ExpandBudget{1, 10, 3}
+                                         : findsim::kExpandBudget);
+        const std::vector<ObjId> ids = make_sequences(c);
+        const findsim::Input in = input_of(ids, {0, 0, 0}, range_ends(c), c.M, c.T);
+        findsim::Search search;
+        ASSERT_EQ(search.setup(in), findsim::kPhaseDone);
+        ASSERT_EQ(search.pairwise(), findsim::kPhaseDone);
+        ASSERT_EQ(search.expand(), findsim::kPhaseDone);
+        EXPECT_EQ(search.strongest_first() != 0, ruled);
+        ASSERT_EQ(search.candidates().size(), 2u) << "ruled " << ruled;
+        std::vector<findsim::Region> regions;
+        ASSERT_EQ(search.extract([&](const findsim::Region& r) {
+            regions.push_back(r);
+            return true;
+        }),
+                  findsim::kPhaseDone);
+        findsim::Region pair;
+        pair.count = 2;
+        pair.members[1] = 1;
+        pair.starts[0] = pair.starts[1] = 15;
+        pair.length = 25;
+        EXPECT_EQ(std::ranges::count(regions, pair), 1) << "ruled " << ruled;
+        EXPECT_EQ(regions.size(), 3u) << "ruled " << ruled;
+        release(ids, {});
+        ALN_RESET();
+
+        int result = -5;
+        const std::vector<Made> blocks = run_shipped(c, &result);
+        EXPECT_EQ(result, 1);
+        ASSERT_EQ(blocks.size(), 3u) << "ruled " << ruled;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            for (std::size_t j = i + 1; j < blocks.size(); ++j)
+                EXPECT_FALSE(blocks[i].record == blocks[j].record)
+                    << "ruled " << ruled << ": blocks " << i << " and " << j << " are one";
+        ALN_RESET();
+    }
+}
+
 TEST_F(FindsimTest, EveryBlockCarriesTAndTheSameSearchSpace) {
     test::SeqGen gen(11);
     Case c{gen.family(5, 60, 0.15, 0.02), {3, 0, 5, 0, 1}, {-1, 50, -1, -1, 58}, 2, 22};
@@ -688,6 +735,37 @@ TEST_F(FindsimTest, AFullResultsListKeepsTheBestBlocksAndSaysSo) {
         EXPECT_EQ(BLK_FILLLIST(0), capacity) << "the blocks turned away are gone";
         LIST_DISPOSE(list);
         results_set_capacity(0);
+        ALN_RESET();
+    }
+}
+
+// When the memory handles run out before the list is full, the list keeps the best blocks
+// all the same: the blocks made while there is room, then each better one in place of the
+// worst.
+TEST_F(FindsimTest, WhenTheHandlesRunOutTheListKeepsTheBestBlocks) {
+    test::SeqGen gen(1313);
+    const Case c{gen.family(6, 80, 0.15, 0.02), {}, {}, 2, 16};
+    int result = -5;
+    const std::vector<Made> all = run_shipped(c, &result);
+    ASSERT_EQ(result, 1);
+    ALN_RESET();
+    for (const int spare : {12, 30, 50}) {
+        const std::vector<ObjId> ids = make_sequences(c);
+        const std::vector<int> starts = range_starts(c), ends = range_ends(c);
+        ListHandle list = LIST_NEW(0, RESULT_COMPARE, RESULT_DISPOSE);
+        SearchReport report;
+        memtest::set_handle_limit(memtest::live_handles() + spare);
+        const int r =
+            SEARCHMSPJOIN(list, 6, ids.data(), starts.data(), ends.data(), c.M, c.T, &report);
+        memtest::set_handle_limit(0);
+        EXPECT_EQ(r, 1) << "spare " << spare;
+        const std::vector<Made> kept = list_blocks(list);
+        ASSERT_GT(kept.size(), 0u);
+        ASSERT_LT(kept.size(), all.size()) << "spare " << spare;
+        EXPECT_TRUE(report.list_full);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i].record, all[i].record) << "spare " << spare << ", entry " << i;
+        LIST_DISPOSE(list);
         ALN_RESET();
     }
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "model/scr.h"
@@ -363,9 +364,11 @@ inline std::vector<Candidate> candidates_by_rule(const Input& in, const Tables& 
     return out;
 }
 
-// Phase 3, over all 3L columns with one work row of 3L entries per member.
+// Phase 3, over all 3L columns with one work row of 3L entries per member.  A region that
+// an earlier candidate (or column) gave already is not given again.
 inline std::vector<Region> regions(const Input& in, int L, const std::vector<Candidate>& cands) {
     std::vector<Region> out;
+    std::set<std::vector<int>> given;  // length, then each member and its start
     const int W = 3 * L;
     std::vector<std::vector<std::uint32_t>> work(30, std::vector<std::uint32_t>(W, 0));
     for (const Candidate& cand : cands) {
@@ -438,13 +441,16 @@ inline std::vector<Region> regions(const Input& in, int L, const std::vector<Can
                     if (size >= in.M && x - run_start[j] >= 2) {
                         Region reg;
                         reg.length = x - run_start[j];
+                        std::vector<int> key = {reg.length};
                         for (int k = 0; k < c; ++k)
                             if ((prev_group[j] >> k) & 1) {
                                 reg.members[reg.count] = cand.members[k];
                                 reg.starts[reg.count] = run_start[j] - lo[k];
+                                key.push_back(reg.members[reg.count]);
+                                key.push_back(reg.starts[reg.count]);
                                 ++reg.count;
                             }
-                        out.push_back(reg);
+                        if (given.insert(key).second) out.push_back(reg);
                     }
                 }
                 if (group) run_start[j] = x;

@@ -50,7 +50,6 @@ void ModelTest::SetUp() {
 }
 
 void ModelTest::TearDown() {
-    OBJ_DISPOSEALL();
     core_shutdown();
     seq_set_gone_proc(nullptr);
     scr_clear();

@@ -26,8 +26,8 @@ void install_test_alphabet(const char* letters = kTestAlphabet);
 // Sets up the test alphabet and then the core modules as every program does (core_setup:
 // blocks are class 3 and hear of deleted sequences), clears the workspace with ALN_RESET
 // (the alignment object gets id 1), resets NERRNO and forgets the alerts seen so far.
-// TearDown releases every object with messages (so that the sequences and blocks free
-// their handles), shuts the modules down (core_shutdown), empties the matrix state and the
+// TearDown shuts the modules down (core_shutdown, which releases every object through its
+// class, so that the sequences and blocks free their handles), empties the matrix state and the
 // search-space tables and runs CoreTest's checks.
 class ModelTest : public CoreTest {
   protected:

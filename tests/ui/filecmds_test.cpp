@@ -8,8 +8,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -142,12 +144,16 @@ TEST_P(QuestionTest, TheCommandAsksAndActsByTheAnswer) {
     EXPECT_EQ(result, c.result);
     const int questions = alerts().alert_count();
     EXPECT_EQ(questions, c.answer ? 1 : 0);
-    if (c.answer) EXPECT_NE(last_alert_text().find("Save changes to '"), std::string::npos);
+    if (c.answer) {
+        EXPECT_NE(last_alert_text().find("Save changes to '"), std::string::npos);
+    }
     const bool cleared = ALN_SEQUENCES() != 6;
     EXPECT_EQ(cleared, c.cleared) << ALN_SEQUENCES();
     EXPECT_EQ(exists(c.start == Start::fasta ? saved_as : workspace), c.saved);
     EXPECT_EQ(caption(), c.caption);
-    if (c.saved) EXPECT_FALSE(ALN_GETMODIFY());
+    if (c.saved) {
+        EXPECT_FALSE(ALN_GETMODIFY());
+    }
     EXPECT_EQ(read_file(example), read_file(example_path()));
     ALN_SETMODIFY(0);
 }
@@ -333,6 +339,127 @@ TEST_F(FileCmdsTest, TheOpenDialogsOfferTheTypesByTheirRules) {
         EXPECT_EQ(enabled, c.enabled) << c.last << c.merge << c.seq_type;
         EXPECT_EQ(t.selected, c.selected) << c.last << c.merge << c.seq_type;
     }
+}
+
+// The alignment formats follow the dialog's own types in Open and Merge alike; Open
+// offers the format picked last time first, Merge keeps its own choice.
+TEST_F(FileCmdsTest, TheOpenAndMergeDialogsOfferTheAlignmentFormatsAfterTheirOwnTypes) {
+    start_on(example);  // six protein sequences: no score files, no nucleic types
+    const std::vector<std::string> alignment = {"Aligned FASTA FA", "Stockholm STO", "Clustal ALN"};
+    const auto labels = [](const FileDialogRequest& r) {
+        std::vector<std::string> out;
+        for (const FileType& t : r.types) out.push_back(t.label);
+        return out;
+    };
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 0);  // cancelled
+    ASSERT_EQ(requests.size(), 1u);
+    std::vector<std::string> open = {"Workspace KDR", "Protein FASTA PEP", "Color map CLR"};
+    open.insert(open.end(), alignment.begin(), alignment.end());
+    open.push_back("All files");
+    EXPECT_EQ(labels(requests[0]), open);
+    EXPECT_EQ(requests[0].selected_type, 0);
+    for (const auto& [type, pattern] : {std::pair{3, "*.afa"},
+                                        {3, "*.fasta"},
+                                        {4, "*.sto"},
+                                        {4, "*.stk"},
+                                        {4, "*.sth"},
+                                        {5, "*.aln"},
+                                        {5, "*.clustal"}}) {
+        const std::string patterns = " " + requests[0].types[type].patterns + " ";
+        EXPECT_NE(patterns.find(std::string(" ") + pattern + " "), std::string::npos) << pattern;
+    }
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 1), 0);
+    std::vector<std::string> merge = {"Protein FASTA PEP"};
+    merge.insert(merge.end(), alignment.begin(), alignment.end());
+    merge.push_back("All files");
+    EXPECT_EQ(labels(requests[1]), merge);
+    EXPECT_EQ(requests[1].selected_type, 0);
+
+    // A Stockholm file opened under its type: the next Open offers Stockholm first, Merge
+    // its own, and a file opened under one of the six types takes the choice back.
+    const std::string aln = std::string(KUDRA_TEST_DATA_DIR) + "/aln/";
+    chosen = {aln + "kinase.sto"};
+    chosen_type = 4;
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 1);
+    EXPECT_EQ(status(), " File kinase.sto Opened");
+    ALN_SETMODIFY(0);
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 0);
+    EXPECT_EQ(labels(requests.back()), open);
+    EXPECT_EQ(requests.back().selected_type, 4);
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 1), 0);
+    EXPECT_EQ(requests.back().selected_type, 0);
+    chosen = {example};
+    chosen_type = 1;
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 1);
+    ALN_SETMODIFY(0);
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 0);
+    EXPECT_EQ(requests.back().selected_type, 1);
+    chosen = {workspace};
+    chosen_type = 0;
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 1);  // back to the start for the tests after
+}
+
+// The dialog itself: under the Stockholm type it lists the Stockholm files of the folder
+// and nothing else, and the file picked there opens.
+TEST_F(FileCmdsTest, TheOpenDialogListsTheFilesOfAnAlignmentFormatUnderItsType) {
+    start_on(example);
+    set_file_dialog_hook(nullptr);
+    const std::string folder = dir.file("alignments");
+    std::filesystem::create_directory(folder);
+    const std::string aln = std::string(KUDRA_TEST_DATA_DIR) + "/aln/";
+    for (const char* name : {"kinase.sto", "kinase.aln", "kinase.afa"})
+        write_file(folder + "/" + name, read_file(aln + name));
+    write_file(folder + "/seed.sth", read_file(aln + "kinase.sto"));
+    write_file(folder + "/two.pep", kTwo);
+    QStringList offered, listed;
+    QString filter;
+    set_modal_hook([&](Window) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return true;
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        if (!types) return true;
+        for (int i = 0; i < types->count(); ++i) offered << types->itemText(i);
+        dialog->setDirectory(QString::fromStdString(folder));
+        dialog->selectNameFilter(types->itemText(4));
+        filter = dialog->selectedNameFilter();
+        // The folder is read in the background: wait until its files are in the model.
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (!model) return true;
+        const QModelIndex at = model->index(QString::fromStdString(folder));
+        for (int i = 0; i < 500 && model->rowCount(at) < 2; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        for (int r = 0; r < model->rowCount(at); ++r)
+            listed << model->index(r, 0, at).data().toString();
+        // As the user picks it (the name field has the focus by now: selectFile would not
+        // write into it).
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) return true;
+        name->setText("seed.sth");
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        if (dialog->isVisible()) dialog->reject();
+        return false;
+    });
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 1);
+    set_modal_hook(nullptr);
+    ASSERT_EQ(offered.size(), 7);
+    EXPECT_EQ(offered[0], "Workspace KDR (*.kdr *.KDR)");
+    EXPECT_EQ(offered[4], "Stockholm STO (*.sto *.stk *.sth *.STO *.STK *.STH)");
+    EXPECT_EQ(offered[6], "All files (*)");
+    EXPECT_EQ(filter, offered[4]);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"kinase.sto", "seed.sth"}));
+    EXPECT_EQ(status(), " File seed.sth Opened");
+    EXPECT_EQ(ALN_SEQUENCES(), 3);
+    ALN_SETMODIFY(0);
+    // Back to the six types' choice for the tests after.
+    set_file_dialog_hook(
+        [this](const FileDialogRequest& request) -> std::optional<FileDialogResult> {
+            requests.push_back(request);
+            return FileDialogResult{workspace, 0, ""};
+        });
+    EXPECT_EQ(CMD_OPEN(HAPPWND, 0), 1);
 }
 
 // ---- Save As, Export ------------------------------------------------------------------------
@@ -634,7 +761,9 @@ TEST_F(FileCmdsTest, CopyThenPasteRoundTripsTheSequenceThroughTheClipboard) {
     EXPECT_NE(text.find("\r\n"), std::string::npos);
     EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << "no empty line: " << text;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') ASSERT_EQ(text[i - 1], '\r') << "every line ends in CR LF";
+        if (text[i] == '\n') {
+            ASSERT_EQ(text[i - 1], '\r') << "every line ends in CR LF";
+        }
     ASSERT_EQ(CMD_PASTE(HAPPWND), 1);
     EXPECT_EQ(status(), " Pasted from the clipboard:  1 sequences");
     EXPECT_EQ(ALN_SEQUENCES(), 7);

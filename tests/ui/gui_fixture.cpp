@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "model/aln.h"
 #include "platform/qt/display.h"
 #include "platform/qt/filedlg.h"
 #include "platform/qt/layer_impl.h"
@@ -64,9 +63,6 @@ void GuiTest::stop() {
     if (!started) return;
     started = false;
     if (platform::is_window(HAPPWND)) platform::destroy_window(HAPPWND);
-    // Shutdown releases the objects without telling their classes, as a program that ends
-    // may; a test frees what they own first.
-    ALN_RESET();
     SHUTDOWNAPPLICATION();
 }
 

@@ -304,7 +304,9 @@ TEST_F(StartupTest, ImageShowsADialogReachingPastTheFrameWhole) {
     EXPECT_EQ(at({b.right() - 2, b.bottom() - 2}), 0xFF0000u);
     EXPECT_EQ(at({b.left() + 2, b.top() + 2}), 0xFF0000u);
     // Below the box, right of the frame: neither.
-    if (b.bottom() < f.bottom()) EXPECT_NE(at({b.right() - 2, f.bottom() - 2}), 0xFF0000u);
+    if (b.bottom() < f.bottom()) {
+        EXPECT_NE(at({b.right() - 2, f.bottom() - 2}), 0xFF0000u);
+    }
     // Without the box the image is the frame's own size again.
     box.hide();
     ASSERT_TRUE(save_window_image(HAPPWND, path));

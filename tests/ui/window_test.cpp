@@ -5,13 +5,11 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,6 @@
 #include "platform/qt/display.h"
 #include "platform/qt/gdi.h"
 #include "platform/qt/layer_impl.h"
-#include "platform/qt/png.h"
 #include "tests/ui/gui_fixture.h"
 
 namespace kudra::test {
@@ -387,34 +384,6 @@ TEST(MessageParams, RoundTripAtTheEdges) {
     KeyParams key = key_params(VK_LEFT, 0x40000000);
     EXPECT_EQ(key.key, VK_LEFT);
     EXPECT_TRUE(key.repeat);
-}
-
-// Window images go out as PNG files of the layer's own making: every pixel must come back
-// exactly through an independent reader, for any width (rows are not padded), random pixels
-// in every channel as well as flat areas.
-TEST_F(LayerTest, PngFilesHoldEveryPixelExactly) {
-    const std::string path = dir.file("image.png");
-    for (QSize size : {QSize(1, 1), QSize(3, 2), QSize(257, 13), QSize(640, 480)}) {
-        SCOPED_TRACE(size.width());
-        QImage image(size, QImage::Format_RGB32);
-        std::mt19937 random(static_cast<unsigned>(size.width() * 31 + size.height()));
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                image.setPixel(
-                    x, y,
-                    y < size.height() / 2 ? 0xFF000000u | (random() & 0xFFFFFFu) : 0xFF808080u);
-        ASSERT_TRUE(write_png(image, path));
-        QImage back(QString::fromStdString(path));
-        ASSERT_FALSE(back.isNull());
-        ASSERT_EQ(back.size(), image.size());
-        int differing = 0;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                if ((back.pixel(x, y) & 0xFFFFFFu) != (image.pixel(x, y) & 0xFFFFFFu)) ++differing;
-        EXPECT_EQ(differing, 0);
-    }
-    EXPECT_FALSE(write_png(QImage(), dir.file("null.png")));
-    EXPECT_FALSE(write_png(QImage(4, 4, QImage::Format_RGB32), dir.file("no/such/dir.png")));
 }
 
 TEST_F(LayerTest, EmptyScrollRangeRemovesTheBar) {
