@@ -32,6 +32,7 @@
 #include "files/export.h"
 #include "files/fasta.h"
 #include "model/aln.h"
+#include "model/aln_grid.h"
 #include "model/seq.h"
 #include "platform/services/paths.h"
 
@@ -671,6 +672,9 @@ bool is_aligned_fasta_file(const char* path) {
 }
 
 int read_alignment_file(const char* path, AlnFormat format, int merge) {
+    // The import is one change of the grid: builds with assertions check the grid once, when
+    // it returns, not after each row is made, laid out and given its selection.
+    const AlnInvariantCheck check("alignment import");
     NERRNO = 0;
     g_import = ImportReport{};
     if (format == AlnFormat::text) return 0;
