@@ -77,39 +77,17 @@ PairMap pair_map(const PairCountMember* members, int m, int threshold, int start
 
 std::optional<PairMap> pair_map_of(ObjId block) {
     if (!blk_is_block(block)) return std::nullopt;
-    ObjId ids[limits::kMaxMembers] = {};
-    int offsets[limits::kMaxMembers] = {};
-    const int m = BLK_MEMBERLIST(block, ids, offsets);
+    const BlkLockedMembers locked(block, ~std::uint32_t{0});
     int start = 0, end = 0;
-    if (m < 0 || !BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr)) return std::nullopt;
-    PairCountMember members[limits::kMaxMembers];
-    ObjId locked[limits::kMaxMembers] = {};
-    bool ok = true;
-    for (int i = 0; i < m; ++i) {
-        members[i].offset = offsets[i];
-        if (ids[i] == 0) continue;
-        const int length = SEQ_LENGTH(ids[i]);
-        if (length <= 0) continue;
-        const std::uint8_t* residues = SEQ_GETPTR(ids[i], 0);
-        if (!residues) {
-            ok = false;
-            continue;
-        }
-        locked[i] = ids[i];
-        members[i].residues = residues;
-        members[i].length = length;
+    if (locked.m() < 0 || !BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr))
+        return std::nullopt;
+    if (!locked.ok()) return std::nullopt;
+    try {
+        return pair_map(locked.members(), locked.m(), BLK_GETCUTOFF(block), start,
+                        std::max(start, end));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
-    std::optional<PairMap> map;
-    if (ok) {
-        try {
-            map = pair_map(members, m, BLK_GETCUTOFF(block), start, std::max(start, end));
-        } catch (const std::bad_alloc&) {
-            map.reset();
-        }
-    }
-    for (int i = 0; i < m; ++i)
-        if (locked[i] != 0) SEQ_RELPTR(locked[i]);
-    return map;
 }
 
 std::optional<PairMap> true_pair_map(const TrueColumns& truth, ObjId block,

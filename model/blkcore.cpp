@@ -22,50 +22,8 @@ bool in_mask(std::uint32_t mask, int i) {
     return (mask & (std::uint32_t{1} << i)) != 0;
 }
 
-// A block's members with their residues locked for the time the object lives.
-class LockedMembers {
-  public:
-    // Members outside take (a mask) are given no residues.  ok() is false when a member of
-    // take whose sequence is there gives no residues.
-    LockedMembers(ObjId block, std::uint32_t take) {
-        ObjId ids[limits::kMaxMembers] = {};
-        int offsets[limits::kMaxMembers] = {};
-        m_ = BLK_MEMBERLIST(block, ids, offsets);
-        for (int i = 0; i < m_; ++i) {
-            members_[i].offset = offsets[i];
-            if (!in_mask(take, i) || ids[i] == 0) continue;
-            const int length = SEQ_LENGTH(ids[i]);
-            if (length <= 0) continue;
-            const std::uint8_t* residues = SEQ_GETPTR(ids[i], 0);
-            if (!residues) {
-                ok_ = false;
-                continue;
-            }
-            locked_[i] = ids[i];
-            members_[i].residues = residues;
-            members_[i].length = length;
-        }
-    }
-    ~LockedMembers() {
-        for (int i = 0; i < m_; ++i)
-            if (locked_[i] != 0) SEQ_RELPTR(locked_[i]);
-    }
-    LockedMembers(const LockedMembers&) = delete;
-    LockedMembers& operator=(const LockedMembers&) = delete;
-
-    bool ok() const { return ok_; }
-    int m() const { return m_; }
-    const PairCountMember* members() const { return members_; }
-
-  private:
-    int m_ = 0;
-    bool ok_ = true;
-    PairCountMember members_[limits::kMaxMembers];
-    ObjId locked_[limits::kMaxMembers] = {};
-};
-
 // The pair counts of the locked members under the threshold; false when memory runs out.
-bool count_pairs(const LockedMembers& locked, int threshold, PairCounts* out) {
+bool count_pairs(const BlkLockedMembers& locked, int threshold, PairCounts* out) {
     try {
         *out = blk_pair_counts(locked.members(), locked.m(), threshold);
     } catch (const std::bad_alloc&) {
@@ -76,6 +34,33 @@ bool count_pairs(const LockedMembers& locked, int threshold, PairCounts* out) {
 }
 
 }  // namespace
+
+// ---- locked members ------------------------------------------------------------------------
+
+BlkLockedMembers::BlkLockedMembers(ObjId block, std::uint32_t take) {
+    ObjId ids[limits::kMaxMembers] = {};
+    int offsets[limits::kMaxMembers] = {};
+    m_ = BLK_MEMBERLIST(block, ids, offsets);
+    for (int i = 0; i < m_; ++i) {
+        members_[i].offset = offsets[i];
+        if (!in_mask(take, i) || ids[i] == 0) continue;
+        const int length = SEQ_LENGTH(ids[i]);
+        if (length <= 0) continue;
+        const std::uint8_t* residues = SEQ_GETPTR(ids[i], 0);
+        if (!residues) {
+            ok_ = false;
+            continue;
+        }
+        locked_[i] = ids[i];
+        members_[i].residues = residues;
+        members_[i].length = length;
+    }
+}
+
+BlkLockedMembers::~BlkLockedMembers() {
+    for (int i = 0; i < m_; ++i)
+        if (locked_[i] != 0) SEQ_RELPTR(locked_[i]);
+}
 
 // ---- pair counts ------------------------------------------------------------------------------
 
@@ -153,7 +138,7 @@ bool blk_member_pair_counts(ObjId block, bool included_only, PairCounts* out) {
     out->clear();
     if (!blk_is_block(block)) return false;
     const std::uint32_t take = included_only ? BLK_GETMASK(block) : ~std::uint32_t{0};
-    LockedMembers locked(block, take);
+    BlkLockedMembers locked(block, take);
     return locked.ok() && count_pairs(locked, BLK_GETCUTOFF(block), out);
 }
 
@@ -162,7 +147,7 @@ TrimResult blk_core_bounds(ObjId block, int* start, int* end) {
     const std::uint32_t mask = BLK_GETMASK(block);
     int curr_start = 0, curr_end = 0;
     BLK_GETBOUNDS(block, &curr_start, &curr_end, nullptr, nullptr);
-    LockedMembers locked(block, mask);
+    BlkLockedMembers locked(block, mask);
     if (!locked.ok()) return TrimResult::failed;
     PairCounts counts;
     if (!count_pairs(locked, BLK_GETCUTOFF(block), &counts)) return TrimResult::failed;

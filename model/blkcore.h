@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/limits.h"
 #include "core/types.h"
 
 namespace kudra {
@@ -83,6 +84,29 @@ bool blk_core_run(const PairCountMember* members, const PairCounts& counts, int 
 // is still there does (the sequence pane's).  false (*out emptied) when the id is not a
 // block, an included member's residues cannot be reached or memory runs out.
 bool blk_member_pair_counts(ObjId block, bool included_only, PairCounts* out);
+
+// A block's members with their residues locked for the time the object lives (members in
+// block order, offsets as the block gives them).  Members outside take (a mask over member
+// indices) are given no residues, nor are members whose sequence is gone.  ok() is false
+// when a member of take whose sequence is there gives no residues; m() is negative when
+// the id is not a block.
+class BlkLockedMembers {
+  public:
+    BlkLockedMembers(ObjId block, std::uint32_t take);
+    ~BlkLockedMembers();
+    BlkLockedMembers(const BlkLockedMembers&) = delete;
+    BlkLockedMembers& operator=(const BlkLockedMembers&) = delete;
+
+    bool ok() const { return ok_; }
+    int m() const { return m_; }
+    const PairCountMember* members() const { return members_; }
+
+  private:
+    int m_ = 0;
+    bool ok_ = true;
+    PairCountMember members_[limits::kMaxMembers];
+    ObjId locked_[limits::kMaxMembers] = {};
+};
 
 // Result of blk_core_bounds and blk_trim.
 enum class TrimResult {
