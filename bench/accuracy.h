@@ -56,6 +56,12 @@ struct PairTally {
     long pairs = 0;    // residue pairs put in one column
     long correct = 0;  // of them, those the true alignment puts in one column
 
+    PairTally& operator+=(const PairTally& o) {
+        pairs += o.pairs;
+        correct += o.correct;
+        return *this;
+    }
+
     // correct / pairs, 1 when there is no pair.
     double fraction() const {
         return pairs > 0 ? static_cast<double>(correct) / static_cast<double>(pairs) : 1.0;

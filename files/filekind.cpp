@@ -24,6 +24,7 @@
 #include "files/workspace.h"
 #include "model/aln.h"
 #include "model/scr.h"
+#include "platform/services/paths.h"
 #include "platform/services/profile.h"
 
 namespace kudra {
@@ -39,10 +40,7 @@ constexpr std::size_t kTagLength = 8;  // bytes of a type keyword that name the 
 FileKind g_last_kind = FileKind::unknown;
 FileReadHooks g_hooks;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using platform::File;
 
 // The wait cursor for one scope.
 class WaitCursor {

@@ -99,17 +99,23 @@ char letter_of(int code) {
     return code >= 1 && code <= kMaxSymbols ? CSYMBOL[code - 1] : '\0';
 }
 
+// The mean pair score of `residues` residues from twice their pair sum: divided by twice
+// the number of pairs, truncated toward zero and clamped to -127..127; NLOSCR for fewer
+// than two residues.
+int mean_of_twice_sum(long twice, int residues) {
+    if (residues < 2) return NLOSCR;
+    const long pairs2 = static_cast<long>(residues) * (residues - 1);
+    return std::clamp(static_cast<int>(twice / pairs2), -127, 127);
+}
+
 // The mean pair score of a column from its residue counts: count[a] residues of code a for
 // the codes below kMatrixRows (bit a of present set where count[a] > 0), residues of every
 // code in all (a code without scores counts in the pairs only).  The pairs are summed by
 // code, each pair in both orders (S need not be symmetric): twice the pair sum is
 //   sum over a of n_a (n_a - 1) S(a, a) + sum over a < b of n_a n_b (S(a, b) + S(b, a)),
-// divided by twice the number of pairs, truncated toward zero (for a symmetric S the same
-// integer as the pair by pair mean) and clamped to -127..127; NLOSCR for fewer than two
-// residues.  both(a, b) gives S(a, b) + S(b, a).
-template <class Count, class Both>
-int mean_of_counts(const Count* count, std::uint32_t present, int residues, Both&& both) {
-    if (residues < 2) return NLOSCR;
+// and the mean is mean_of_twice_sum's (for a symmetric S the same integer as the pair by
+// pair mean).
+int mean_of_counts(const int* count, std::uint32_t present, int residues) {
     long twice = 0;
     for (std::uint32_t rest = present; rest != 0; rest &= rest - 1) {
         const int a = std::countr_zero(rest);
@@ -117,11 +123,10 @@ int mean_of_counts(const Count* count, std::uint32_t present, int residues, Both
         twice += na * (na - 1) * NSCRMATRIX[a][a];
         for (std::uint32_t others = rest & (rest - 1); others != 0; others &= others - 1) {
             const int b = std::countr_zero(others);
-            twice += na * count[b] * both(a, b);
+            twice += na * count[b] * (NSCRMATRIX[a][b] + NSCRMATRIX[b][a]);
         }
     }
-    const long pairs2 = static_cast<long>(residues) * (residues - 1);
-    return std::clamp(static_cast<int>(twice / pairs2), -127, 127);
+    return mean_of_twice_sum(twice, residues);
 }
 
 // Every code below kMatrixRows fits the matrix's rows and columns, and the presence mask.
@@ -142,8 +147,7 @@ int mean_score(const AlnLocks& cells, int column) {
         ++count[code];
         present |= std::uint32_t{1} << code;
     }
-    return mean_of_counts(count, present, residues,
-                          [](int a, int b) { return NSCRMATRIX[a][b] + NSCRMATRIX[b][a]; });
+    return mean_of_counts(count, present, residues);
 }
 
 // Sets *why (when given) and returns false.
@@ -624,7 +628,7 @@ int aln_column_means(int first, int last, std::int8_t* means) {
     // for the one before).  Each column's twice pair sum is then
     //   sum over a of n_a (sum over b of n_b S(a, b) - S(a, a)),
     // the same integer as mean_of_counts', with inner sums over all 32 codes in a row, which
-    // the compiler turns into a few vector instructions.
+    // the compiler turns into a few vector instructions; the mean is mean_of_twice_sum's.
     std::int16_t scores[kMatrixRows][kMatrixRows];
     for (int a = 0; a < kMatrixRows; ++a)
         for (int b = 0; b < kMatrixRows; ++b) scores[a][b] = NSCRMATRIX[a][b];
@@ -664,9 +668,7 @@ int aln_column_means(int first, int last, std::int8_t* means) {
                 for (int b = 0; b < kMatrixRows; ++b) t += held[b] * row[b];
                 twice += static_cast<long>(held[a]) * (t - row[a]);
             }
-            const long pairs2 = static_cast<long>(k) * (k - 1);
-            *means++ =
-                static_cast<std::int8_t>(std::clamp(static_cast<int>(twice / pairs2), -127, 127));
+            *means++ = static_cast<std::int8_t>(mean_of_twice_sum(twice, k));
         }
     }
     return 1;

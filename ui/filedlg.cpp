@@ -6,7 +6,6 @@
 #include "ui/filedlg.h"
 
 #include <cassert>
-#include <cctype>
 #include <filesystem>
 #include <sstream>
 
@@ -15,6 +14,7 @@
 #include "platform/qt/filedlg.h"
 #include "platform/services/alert.h"
 #include "platform/services/profile.h"
+#include "platform/services/text.h"
 #include "ui/filecmds.h"
 #include "ui/startup.h"
 #include "ui/usr.h"
@@ -23,6 +23,8 @@
 namespace kudra {
 
 namespace {
+
+using platform::lower;
 
 constexpr const char* kLineLengthKey = "ELINELEN";
 constexpr const char* kFormatKey = "EFORMAT";
@@ -48,11 +50,6 @@ const platform::FileType kExportFileTypes[kExportTypes] = {
     {"Clustal ALN", "*.aln *.clustal *.ALN *.CLUSTAL", ".aln", false},
 };
 constexpr int kFirstAlignmentType = 1;  // in kExportFileTypes
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string base_name(const std::string& path) {
     return std::filesystem::path(path).filename().string();

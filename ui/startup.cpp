@@ -7,8 +7,6 @@
 // clear the workspace, rebuild the block list and show the score matrix's title.
 #include "ui/startup.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <utility>
 
@@ -188,26 +186,10 @@ const Gesture kGestures[] = {
      "no row is selected (--select ROW)"},
 };
 
-// "Popup>Item" as find_menu_item compares it: blanks around either part dropped, case
-// ignored.
-std::string command_key(const std::string& path) {
-    auto trim = [](std::string s) {
-        const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-        s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
-        s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
-        std::transform(s.begin(), s.end(), s.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return s;
-    };
-    const std::size_t gt = path.find('>');
-    if (gt == std::string::npos) return trim(path);
-    return trim(path.substr(0, gt)) + '>' + trim(path.substr(gt + 1));
-}
-
 const Gesture* find_gesture(const std::string& path) {
-    const std::string key = command_key(path);
+    const std::string key = menu_path_key(path);
     for (const Gesture& g : kGestures)
-        if (command_key(g.path) == key) return &g;
+        if (menu_path_key(g.path) == key) return &g;
     return nullptr;
 }
 

@@ -28,6 +28,7 @@
 
 #include "platform/qt/layer_impl.h"
 #include "platform/services/alert.h"
+#include "platform/services/text.h"
 
 namespace kudra::platform {
 
@@ -36,11 +37,6 @@ using detail::WindowRecord;
 namespace {
 
 std::map<std::string, DialogTemplate> g_dialog_templates;
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void notify_parent(Window control, unsigned code) {
     WindowRecord* r = detail::record(control);

@@ -16,13 +16,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <utility>
 
 #include "platform/qt/layer_impl.h"
+#include "platform/services/text.h"
 
 namespace kudra::platform {
 
@@ -30,11 +30,6 @@ namespace {
 
 QColor qcolor(Rgb c) {
     return QColor(rgb_red(c), rgb_green(c), rgb_blue(c));
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/qt/layer_impl.h"
+#include "platform/services/text.h"
 
 namespace kudra::platform {
 
@@ -34,11 +35,6 @@ std::map<std::uint32_t, std::unique_ptr<MenuRecord>> g_menus;
 std::map<std::uint32_t, AcceleratorTemplate> g_accels;
 std::uint32_t g_next_menu = 0;
 std::uint32_t g_next_accel = 0;
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 MenuRecord* find_menu(Menu m) {
     auto it = g_menus.find(static_cast<std::uint32_t>(m));
@@ -326,6 +322,12 @@ std::string window_list_title(const std::string& text) {
 }
 
 }  // namespace
+
+std::string menu_path_key(const std::string& path) {
+    const std::size_t sep = path.find('>');
+    if (sep == std::string::npos) return reading(path);
+    return reading(path.substr(0, sep)) + '>' + reading(path.substr(sep + 1));
+}
 
 MenuItemFound find_menu_item(Window w, const std::string& path) {
     MenuItemFound found;

@@ -118,6 +118,10 @@ struct MenuItemFound {
 };
 // Used by: start-up's --command (ui/startup).
 MenuItemFound find_menu_item(Window w, const std::string& path);
+// "Popup>Item" as find_menu_item compares it: each part as a user reads a menu text (no
+// '&' marks, no shortcut after a tab, no blanks at either end, in lower case); a path
+// without '>' is one part.  Used by: start-up's gestures (ui/startup).
+std::string menu_path_key(const std::string& path);
 
 // Used by: WINMAIN's message loop (ui/startup).
 Accel load_accelerators(const std::string& name);

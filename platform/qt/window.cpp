@@ -18,13 +18,13 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
 
 #include "platform/qt/layer_impl.h"
 #include "platform/services/alert.h"
+#include "platform/services/text.h"
 
 namespace kudra::platform {
 
@@ -46,11 +46,6 @@ bool g_clip_active = false;
 Rect g_clip;
 Cursor g_cursor = Cursor::arrow;
 const Msg* g_current_msg = nullptr;  // the queued message being dispatched
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool painted_class(const WindowRecord& r) {
     return r.cls->builtin == detail::Builtin::none || r.cls->builtin == detail::Builtin::dialog;

@@ -5,10 +5,18 @@
 // the file a symbolic link names, when the path is a link).
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kudra::platform {
+
+// A C stream that closes itself: File f(std::fopen(path, "rb")).
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // $XDG_CONFIG_HOME/kudra, else $HOME/.config/kudra (not created here).  Without either
 // variable, the home directory of the user's account stands for $HOME.
