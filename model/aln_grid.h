@@ -93,7 +93,7 @@ class AlnInvariantCheck {
     AlnInvariantCheck& operator=(const AlnInvariantCheck&) = delete;
 
   private:
-    const char* operation_;
+    [[maybe_unused]] const char* operation_;  // named in the report of builds with assertions
     Changes changes_;
 };
 

@@ -169,7 +169,9 @@ TEST_F(AlnFormatCliTest, HmmbuildReadsTheExportedStockholmAndAlignedFasta) {
         const HmmSummary s = hmm_summary(test::read_file(log));
         EXPECT_EQ(s.nseq, 30);
         EXPECT_EQ(s.alen, columns);
-        if (stockholm) EXPECT_EQ(s.mlen, linked);
+        if (stockholm) {
+            EXPECT_EQ(s.mlen, linked);
+        }
     }
 }
 

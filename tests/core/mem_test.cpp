@@ -355,7 +355,9 @@ TEST_F(MemTest, EveryAllocationFailureIsReportedOnceAndLeaksNothing) {
             EXPECT_EQ(ok, !injected) << op.name;
             if (injected) {
                 EXPECT_EQ(alerts().alert_count(), 1) << op.name;
-                if (auto* a = alerts().last_alert()) EXPECT_EQ(a->text, op.text) << op.name;
+                if (auto* a = alerts().last_alert()) {
+                    EXPECT_EQ(a->text, op.text) << op.name;
+                }
             } else {
                 EXPECT_EQ(alerts().alert_count(), 0) << op.name;
             }

@@ -289,14 +289,18 @@ TEST_F(AlnFormatTest, LowerCaseMarksInsertionsUnlessTheWholeFileIsInLowerCaseWit
 TEST_F(AlnFormatTest, ExportThenImportGivesTheSameGridInEveryFormat) {
     // A grid with two link groups, residues pushed apart by a link, an unlinked row and a
     // row that ends early.
-    ASSERT_EQ(READFILE(data("kinase.sto").c_str(), 0), 3);
-    ASSERT_EQ(add_row("WWMKVLAG", "extra"), 4);
-    ASSERT_EQ(add_row("PPP", "short"), 5);
-    ALN_SETRANGE(4, 2, 5);
-    ALN_SETRANGE(1, 0, 3);
-    ASSERT_EQ(ALN_LINK(), 1);
-    ALN_SETRANGE(4, 0, 0);
-    ALN_SETRANGE(1, 0, 0);
+    const auto make_grid = [&] {
+        ASSERT_EQ(READFILE(data("kinase.sto").c_str(), 0), 3);
+        ASSERT_EQ(add_row("WWMKVLAG", "extra"), 4);
+        ASSERT_EQ(add_row("PPP", "short"), 5);
+        ALN_SETRANGE(4, 2, 5);
+        ALN_SETRANGE(1, 0, 3);
+        ASSERT_EQ(ALN_LINK(), 1);
+        ALN_SETRANGE(4, 0, 0);
+        ALN_SETRANGE(1, 0, 0);
+    };
+    make_grid();
+    ASSERT_FALSE(HasFatalFailure());
     const std::string before = grid();
     for (AlnFormat format : {AlnFormat::fasta, AlnFormat::stockholm, AlnFormat::clustal}) {
         SCOPED_TRACE(aln_format_name(format));
@@ -307,14 +311,8 @@ TEST_F(AlnFormatTest, ExportThenImportGivesTheSameGridInEveryFormat) {
         EXPECT_EQ(grid(), before);
         // Back as it was, to export again from the same grid.
         ALN_RESET();
-        ASSERT_EQ(READFILE(data("kinase.sto").c_str(), 0), 3);
-        ASSERT_EQ(add_row("WWMKVLAG", "extra"), 4);
-        ASSERT_EQ(add_row("PPP", "short"), 5);
-        ALN_SETRANGE(4, 2, 5);
-        ALN_SETRANGE(1, 0, 3);
-        ASSERT_EQ(ALN_LINK(), 1);
-        ALN_SETRANGE(4, 0, 0);
-        ALN_SETRANGE(1, 0, 0);
+        make_grid();
+        ASSERT_FALSE(HasFatalFailure());
     }
     // An alignment without any link comes back without any.
     ALN_RESET();

@@ -372,7 +372,9 @@ TEST_F(ShippedScoreFiles, StatisticsForEveryBlockSize) {
         EXPECT_NEAR(LAMBDA[30], c.lambda30, 1e-6) << c.file;
         for (int m = 2; m <= 30; ++m) {
             EXPECT_GT(KAPPA[m], 0.0) << c.file << " m=" << m;
-            if (m > 2) EXPECT_LT(LAMBDA[m], LAMBDA[m - 1]) << c.file << " m=" << m;
+            if (m > 2) {
+                EXPECT_LT(LAMBDA[m], LAMBDA[m - 1]) << c.file << " m=" << m;
+            }
         }
     }
 }

@@ -125,7 +125,7 @@ TEST_F(BlocksTest, LinesShowTheBlocksFields) {
         BLK_SETNAME(a, n);
         char limited[16] = "";
         BLK_GETNAME(a, limited, 10);
-        char field[16];
+        char field[32];
         std::snprintf(field, sizeof field, " %-10s ", limited);
         EXPECT_EQ(bwin_format_line(a).substr(0, 12), field) << n;
     }

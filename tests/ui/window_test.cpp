@@ -536,7 +536,9 @@ TEST_F(LayerTest, RunOfTextPutsEveryCharacterWhereSingleCharactersGo) {
                 WindowContext dc(w);
                 dc.select_font(font);
                 dc.set_text_character_extra(extra);
-                if (text[0] == 'M') EXPECT_EQ(dc.text_extent(text).x, 8 * dc.text_extent("M").x);
+                if (text[0] == 'M') {
+                    EXPECT_EQ(dc.text_extent(text).x, 8 * dc.text_extent("M").x);
+                }
             }
         }
     }
