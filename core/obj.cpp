@@ -8,10 +8,11 @@
 // - the object list: an unbounded list of (record handle << 16 | id), kept sorted by id
 //   (signed) through OBJ_COMPARE_PROC; OBJ_DISPOSE_PROC releases an object when the list
 //   lets its value go;
-// - a map of the live record handles with a serial number each.  A record is opened only
-//   when its handle is in the map, so a list value whose record has already been released
-//   (while the list is being cleared) is never locked; and after a handler returns, the
-//   registry touches a record again only when the map still holds it with the same serial.
+// - a table of the live record handles, indexed by handle value, with a serial number each
+//   (0 for a handle that is not a live record).  A record is opened only when its handle
+//   has a serial, so a list value whose record has already been released (while the list
+//   is being cleared) is never locked; and after a handler returns, the registry touches a
+//   record again only when the table still holds it with the same serial.
 //
 // Re-entrancy: handlers run inside the registry's calls.  No pointer into a record or the
 // class table is used after a handler returned; it is obtained again.  The list refuses
@@ -23,9 +24,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
-#include <unordered_map>
 
 #include "core/list.h"
 #include "core/mem.h"
@@ -53,8 +54,10 @@ struct Registry {
     ListHandle objects = 0;
     int next_id = 1;
     int error = 0;
-    int in_handler = 0;                                 // depth of handler calls in progress
-    std::unordered_map<MemHandle, std::uint32_t> live;  // record handle -> serial
+    int in_handler = 0;  // depth of handler calls in progress
+    // record handle -> serial; 0 for none.  Looked up on every property access, so a table
+    // of every handle value rather than a map.
+    std::uint32_t live[std::numeric_limits<MemHandle>::max() + 1] = {};
     std::uint32_t next_serial = 1;
 };
 
@@ -92,8 +95,7 @@ void call_handler(int handler_cls, ObjId id, int cls, int msg, Word a1, Word a2,
 }
 
 std::uint32_t serial_of(MemHandle h) {
-    auto it = g.live.find(h);
-    return it == g.live.end() ? 0 : it->second;
+    return g.live[h];
 }
 
 // True while h is the same live record it was when serial was taken.
@@ -246,7 +248,7 @@ ObjId register_object(int cls, ObjId restore_id, const Word* values) {
     int placed = largest ? list_append_last(g.objects, make_value(h, id))
                          : LIST_INSERT(g.objects, make_value(h, id));
     if (placed == 0) {
-        g.live.erase(h);
+        g.live[h] = 0;
         MEMHNDFREE(h);
         g.error = OBJ_ERR_NOMEM;
         return 0;
@@ -256,7 +258,7 @@ ObjId register_object(int cls, ObjId restore_id, const Word* values) {
 }
 
 void free_record(MemHandle h) {
-    g.live.erase(h);
+    g.live[h] = 0;
     MEMHNDFREE(h);
 }
 
@@ -315,7 +317,7 @@ void OBJ_SHUTDOWN() {
     g.classes = nullptr;
     g.class_count = 0;
     g.capacity = 0;
-    g.live.clear();
+    std::fill(std::begin(g.live), std::end(g.live), 0u);
 }
 
 int OBJ_ERROR() {

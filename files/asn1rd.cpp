@@ -378,9 +378,10 @@ int ASNR_SYMBOL(char& delim) {
         return 0;
     }
     if (t.len == 0) return 0;
+    // The first character rules out nearly every keyword before a whole comparison.
     for (int id = 0; id < g_reader.table_len; ++id) {
         const char* k = g_reader.table[id];
-        if (k && std::strcmp(k, t.text) == 0) return id;
+        if (k && k[0] == t.text[0] && std::strcmp(k, t.text) == 0) return id;
     }
     fail(ASNR_ERR_SYMBOL);
     return 0;

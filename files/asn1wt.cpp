@@ -7,6 +7,8 @@
 // written directly with their own column rule and bare (unindented) line breaks.
 #include "files/asn1wt.h"
 
+#include <stdio.h>
+
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -40,15 +42,15 @@ void line_end() {
     ++g_writer.lines;
 }
 
-// The output step.
+// The output step.  One writer on one thread: the stream needs no lock per byte.
 void put(char c) {
     if (c == '\n') {
         line_end();
-        for (int i = 0; i < g_indent; ++i) std::fputc(' ', g_writer.out);
+        for (int i = 0; i < g_indent; ++i) putc_unlocked(' ', g_writer.out);
         g_writer.column = g_indent;
         g_writer.line_used = g_indent > 0;
     } else {
-        std::fputc(static_cast<unsigned char>(c), g_writer.out);
+        putc_unlocked(static_cast<unsigned char>(c), g_writer.out);
         ++g_writer.column;
         g_writer.line_used = true;
     }
@@ -158,7 +160,7 @@ void ASNW_STRING(int id, const char* text, const char* suffix) {
     check_line();
     keyword(id);
     std::FILE* out = g_writer.out;
-    std::fputc('"', out);
+    putc_unlocked('"', out);
     g_writer.line_used = true;
     if (text) {
         for (const char* p = text; *p; ++p) {
@@ -177,10 +179,10 @@ void ASNW_STRING(int id, const char* text, const char* suffix) {
                 c = '~';
             else if (c == '\n')
                 c = ' ';
-            std::fputc(static_cast<unsigned char>(c), out);
+            putc_unlocked(static_cast<unsigned char>(c), out);
         }
     }
-    std::fputc('"', out);
+    putc_unlocked('"', out);
     end_value(suffix);
 }
 

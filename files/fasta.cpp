@@ -15,6 +15,7 @@
 // sequences) to tell how many records were left.
 #include "files/fasta.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,7 @@ enum class TextState { ok, too_long, no_memory };
 char PLOCAL[kStage];
 int I = 0;            // bytes staged
 std::uint32_t B = 0;  // bytes moved into HGLOBAL
+std::uint32_t C = 0;  // bytes HGLOBAL holds: at least B, grown by doubling
 MemHandle HGLOBAL = 0;
 TextState g_text_state = TextState::ok;
 
@@ -50,6 +52,7 @@ void text_release() {
     HGLOBAL = MEMHNDFREE(HGLOBAL);
     I = 0;
     B = 0;
+    C = 0;
     g_text_state = TextState::ok;
 }
 
@@ -57,6 +60,7 @@ void text_start() {
     text_release();
     HGLOBAL = MEMHNDNEW(1, Report::warning);
     if (HGLOBAL == 0) g_text_state = TextState::no_memory;
+    C = HGLOBAL ? 1 : 0;
 }
 
 void text_add(char c) {
@@ -67,13 +71,19 @@ void text_add(char c) {
     }
     PLOCAL[I++] = c;
     if (I == kStage) {
-        MemHandle h = MEMHNDSETSIZE(HGLOBAL, B + kStage, Report::warning);
-        if (h == 0) {
-            g_text_state =
-                TextState::no_memory;  // the old block stays ours, released with the text
-            return;
+        // The block grows by doubling (to the text limit at most), so that a long text is
+        // moved a few times rather than once per stage; text_finish trims it to the text.
+        if (B + kStage > C) {
+            const std::uint32_t grown = std::max(B + kStage, std::min(2 * C, kMaxText));
+            MemHandle h = MEMHNDSETSIZE(HGLOBAL, grown, Report::warning);
+            if (h == 0) {
+                g_text_state =
+                    TextState::no_memory;  // the old block stays ours, released with the text
+                return;
+            }
+            HGLOBAL = h;
+            C = grown;
         }
-        HGLOBAL = h;
         std::memcpy(static_cast<char*>(mem_lock(HGLOBAL)) + B, PLOCAL, kStage);
         mem_unlock(HGLOBAL);
         B += kStage;
@@ -101,6 +111,7 @@ MemHandle text_finish(TextState& state) {
     HGLOBAL = 0;
     I = 0;
     B = 0;
+    C = 0;
     return h;
 }
 
@@ -246,7 +257,7 @@ void Parser::end_record() {
         ++ended_;
         return;
     }
-    const std::string label = record_label(rec_.name, number);
+    const MemHandle name = rec_.name;  // the sequence's from here on, and alive with it
     ObjId id = SEQ_NEW(rec_.name, rec_.title, residues, 0);
     if (id == 0) {
         // The texts were whole, so what failed is memory or the registry.
@@ -262,7 +273,8 @@ void Parser::end_record() {
     ++created_;
     ++ended_;
     if (SEQ_LENGTH(id) > limits::kMaxColumns)
-        add_notice("Sequence %s has more than %d residues", label, limits::kMaxColumns);
+        add_notice("Sequence %s has more than %d residues", record_label(name, number),
+                   limits::kMaxColumns);
     ALN_INSERT(id);  // a sequence the alignment does not take stays without a row
     if (g_memory_reported) stop(FastaStop::memory, false);
 }

@@ -48,8 +48,10 @@ for f in $fuzzers; do
   # features, which holds every feature seen fewer times than the threshold (255 by
   # default) and is searched linearly: started from a kept corpus of hundreds of inputs
   # that list holds thousands, and the search took a fifth of a target's time.  At 32 it
-  # stays short; the schedule still favours what is rare.
-  limit+=(-entropic_feature_frequency_threshold=32)
+  # still took a tenth of the FASTA target's; at 8 it stays short (that target ran 5 100 to
+  # 5 600 inputs a second against 3 600 to 4 100 at 32), and the schedule still favours what
+  # is rare.  Lower still, the list is pruned so often that the runs are slower again.
+  limit+=(-entropic_feature_frequency_threshold=8)
   start=$(date +%s.%N)
   # Every job is its own process (-jobs, -workers); they read each other's new inputs from
   # the shared corpus.  The log names the executions each job ran.

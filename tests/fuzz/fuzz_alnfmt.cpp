@@ -50,11 +50,7 @@ long text_width(ObjId seq) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::install_silent_sink();
-    std::snprintf(CSYMBOL, sizeof CSYMBOL, "%s", "ARNDCQEGHILKMFPSTWYVBZX");
-    NSYMBOLS = 23;
-    if (!core_setup(0, 0)) std::abort();
-    ALN_RESET();
+    fuzz::set_up_protein_workspace();
     if (!aln_format_from_name(KUDRA_STRINGIFY(KUDRA_FUZZ_FORMAT), &g_format)) std::abort();
     g_baseline_handles = memtest::live_handles();
     g_path = fuzz::scratch_path(aln_format_name(g_format), ".aln");
@@ -74,15 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (seq == 0 || !ALN_INSERT(seq)) std::abort();
     }
     const int rows_before = ALN_SEQUENCES();
-    const bool aligned = g_format == AlnFormat::fasta && is_aligned_fasta_file(g_path.c_str());
     if (fail_at) memtest::fail_nth(fail_at);
     const int made = read_alignment_file(g_path.c_str(), g_format, merge);
     memtest::fail_off();
+#ifdef NDEBUG
+    // Builds with assertions have checked the grid as the import returned
+    // (AlnInvariantCheck aborts with what broke); without them the check is made here.
     std::string why;
     check(aln_check_invariants(&why), why.c_str());
+#endif
     if (made == 0 && NERRNO != 0) check(ALN_SEQUENCES() == rows_before, "a refused read kept rows");
     check(made >= 0 && made <= OBJ_COUNT(seq_class()), "count of sequences made");
-    if (aligned && made > 0 && !alnfmt_import_stopped() && ALN_SEQUENCES() > rows_before) {
+    // The kind test reads the file (which the import left as it was) only when there are
+    // rows to hold against it.
+    if (g_format == AlnFormat::fasta && made > 0 && !alnfmt_import_stopped() &&
+        ALN_SEQUENCES() > rows_before && is_aligned_fasta_file(g_path.c_str())) {
         // The rows of the read (after the old one) all have the width of the first.
         long width = -2;
         for (int row = 1; row <= 30; ++row) {

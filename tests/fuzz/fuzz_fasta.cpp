@@ -41,21 +41,19 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::install_silent_sink();
-    std::snprintf(CSYMBOL, sizeof CSYMBOL, "%s", "ARNDCQEGHILKMFPSTWYVBZX");
-    NSYMBOLS = 23;
-    if (!core_setup(0, 0)) std::abort();
-    ALN_RESET();
+    fuzz::set_up_protein_workspace();
     g_baseline_handles = memtest::live_handles();
     g_path = fuzz::scratch_path("fasta", ".pep");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The first byte chooses the source and an allocation to fail (0: none).
+    // The first byte chooses the source and an allocation to fail (0: none).  One input in
+    // four goes through a file: the file source only hands the parser characters, and its
+    // write and open cost more than most inputs' parse.
     if (size == 0) return 0;
-    bool from_file = data[0] & 1;
-    long fail_at = (data[0] >> 1) & 0x3f;
+    bool from_file = (data[0] & 3) == 0;
+    long fail_at = data[0] >> 2;
     g_data = data + 1;
     g_size = size - 1;
     g_pos = 0;
