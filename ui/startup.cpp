@@ -58,7 +58,7 @@ std::string g_screenshot;
 std::string g_print_pdf;
 std::vector<std::string> g_commands;
 std::size_t g_next_command = 0;  // the next of g_commands to choose
-bool g_dialog_shot = false;      // the screenshot was taken with a command's dialog
+bool g_dialog_shot = false;      // the screenshot was taken with a dialog or message box
 std::vector<std::string> g_ranges;
 int g_select_row = 0;  // the row --select makes the selected one (0: none)
 StartupSearch g_search = StartupSearch::none;
@@ -125,6 +125,7 @@ std::string startup_file_name(const std::string& path) {
 
 void set_screenshot_path(std::string path) {
     g_screenshot = std::move(path);
+    g_dialog_shot = false;  // each path takes its own image
 }
 
 void set_print_pdf_path(std::string path) {
@@ -230,7 +231,6 @@ int run_startup_commands() {
         CMD_SELECTROW(g_select_row);
     }
     g_search_begun = false;
-    g_dialog_shot = false;  // each run takes its own image
     set_modal_hook([](Window dialog) {
         if (g_search != StartupSearch::none && !g_search_begun && is_window(search_dialog())) {
             g_search_begun = true;
@@ -372,7 +372,19 @@ int SETUPAPPLICATION(InstanceHandle instance, InstanceHandle previous, const cha
 
     // The whole command line is one path, whatever its length.
     std::string path = command_line ? command_line : "";
-    if (!path.empty()) read_command_line_file(path);
+    if (!path.empty()) {
+        // A run that ends by itself (an image or a print) has nobody to close a message box
+        // the read shows (a file that could not be read whole): it is drawn into the image
+        // and closed as its cancelling button closes it.
+        const bool unattended = !g_screenshot.empty() || !g_print_pdf.empty();
+        if (unattended)
+            set_modal_hook([](Window) {
+                take_dialog_image();
+                return true;
+            });
+        read_command_line_file(path);
+        if (unattended) set_modal_hook(nullptr);
+    }
     UPDATECAPTION();
     UPDATENUMBER();
     send_message(HCLIENTWND, WM_MDIICONARRANGE);

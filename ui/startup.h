@@ -68,7 +68,9 @@ int startup_show_command(int maximize, int show, int screen_width);
 std::string startup_file_name(const std::string& path);
 
 // For contributors: when set, WINMAIN renders the frame into this PNG file once start-up
-// is done, then ends the program as the frame's destruction does.
+// is done, then ends the program as the frame's destruction does.  A message box that the
+// read of the command line's file shows (as with a print path) is drawn into the image and
+// closed with its cancelling answer; the image is then not taken again.
 void set_screenshot_path(std::string path);
 // For contributors: when set, the PDF printer writing this file is the run's printer.
 // After the startup commands WINMAIN prints what they left with the stored print options,

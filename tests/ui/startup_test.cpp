@@ -269,6 +269,41 @@ TEST_F(StartupTest, ScreenshotTakesTheDialogACommandOpensAndCancelsIt) {
     }
 }
 
+// A run that ends by itself has nobody to close the message box the read of its file
+// shows (here a record past the text limit): the box is drawn into the image and closed,
+// and the rest of the file is read.
+TEST_F(StartupTest, AnImageRunDrawsAndClosesTheBoxThatReadingTheFileShows) {
+    const std::string fasta = dir.file("long.pep");
+    write_file(fasta, ">n\n" + std::string(70000, 'A') + "\n>ok\nMKVLA\n");
+    const std::string shot = dir.file("load.png");
+    set_screenshot_path(shot);
+    set_alert_sink(&message_box_alert_sink());
+    // Without the closing the box would wait for a person: closed here after a while, as a
+    // failure.
+    bool waited = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&waited] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            waited = true;
+            box->close();
+        }
+    });
+    guard.start(10000);
+    const int started_ok = start(fasta);
+    guard.stop();
+    set_alert_sink(&alerts());
+    set_screenshot_path("");
+    ASSERT_EQ(started_ok, 1);
+    EXPECT_FALSE(waited) << "the box waited for an answer";
+    EXPECT_EQ(ALN_SEQUENCES(), 1);
+    QImage image(QString::fromStdString(shot));
+    ASSERT_FALSE(image.isNull());
+    const std::string plain = dir.file("plain.png");
+    ASSERT_TRUE(save_window_image(HAPPWND, plain));
+    EXPECT_NE(image, QImage(QString::fromStdString(plain)));
+}
+
 // A dialog that reaches past the frame (centred on a screen larger than the frame) shows
 // whole: the image covers both, the screen's background where neither stands.
 TEST_F(StartupTest, ImageShowsADialogReachingPastTheFrameWhole) {
