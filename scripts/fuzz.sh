@@ -8,6 +8,7 @@
 #     -n RUNS  run each target for about RUNS executions in all, split among the jobs
 #     -m       afterwards merge what the campaign found into tests/fuzz/corpus/<name>/,
 #              keeping only the inputs that add coverage (libFuzzer's -merge=1)
+# Scripts started at once may run different targets (they build one at a time).
 # Inputs that find faults land in build-fuzz/crashes/<name>/; keep each, once fixed, in
 # tests/fuzz/corpus/<name>/.  Each job's log is build-fuzz/logs/<name>/fuzz-<n>.log, and
 # the script ends with the executions and rate of every target.
@@ -19,16 +20,22 @@ while getopts "j:n:m" opt; do
     j) jobs=$OPTARG ;;
     n) runs=$OPTARG ;;
     m) merge=1 ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 seconds=120
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 root=$PWD
-cmake --preset fuzz >/dev/null
 fuzzers=${*:-$(sed -n 's/^ *kudra_fuzzer(\([a-z0-9_]*\) .*/\1/p' tests/CMakeLists.txt)}
-cmake --build --preset fuzz -j "$jobs" --target $fuzzers
+# Several runs of this script may start at once (a target each): one at a time configures
+# and builds, the others wait for it and find the targets built.
+mkdir -p build-fuzz
+{
+  flock 9
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs" --target $fuzzers
+} 9>build-fuzz/.build.lock
 # The longest input per target (libFuzzer's default is 4096 bytes).  Past these lengths an
 # input only repeats what shorter ones reach, at a cost that grows faster than its length
 # (every record is a new object in the registry's sorted list; every profile edit looks up
