@@ -172,7 +172,11 @@ TEST_F(CupsQueue, APrintThroughALocalPdfQueueIsReadBack) {
                 written = e.path();
     }
     ASSERT_FALSE(written.empty()) << "no PDF from the queue in " << out_dir << "\n" << server.log();
-    // The backend has written it when its size has stood still for a while.
+    // The backend has written it when the server holds no job any more (the job ends when
+    // the backend exits: under load it may pause longer than any fixed wait) and its size
+    // has stood still for a while.
+    for (int i = 0; i < 300 && !run("lpstat -o 2>/dev/null").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::uintmax_t size = 0;
     for (int still = 0, i = 0; still < 5 && i < 200; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
