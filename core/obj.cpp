@@ -57,6 +57,7 @@ struct Registry {
     int in_handler = 0;  // depth of handler calls in progress
     // record handle -> serial; 0 for none.  Looked up on every property access, so a table
     // of every handle value rather than a map.
+    static_assert(sizeof(MemHandle) == 2, "a table of every handle value must stay small");
     std::uint32_t live[std::numeric_limits<MemHandle>::max() + 1] = {};
     std::uint32_t next_serial = 1;
 };
