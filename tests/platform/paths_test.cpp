@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "build_info.h"
 #include "tests/support/test_support.h"
@@ -138,6 +139,27 @@ TEST(Paths, AtomicWriteFailuresLeaveTheOldFile) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(read_file(path), "previous contents");
     EXPECT_EQ(entries_in(dir.path()), 2);  // keep.txt and adir, no temporary file
+}
+
+// Two writers replacing one file at once, again and again: each round leaves one of the two
+// contents whole, never the shorter written over the start of the longer, and no
+// temporary file beside it.
+TEST(Paths, TwoWritersAtOnceLeaveOneWholeFile) {
+    TempDir dir;
+    const std::string path = dir.file("both.txt");
+    const std::string longer(1 << 20, 'a'), shorter(1 << 18, 'b');
+    for (int round = 0; round < 20; ++round) {
+        bool first_ok = false, second_ok = false;
+        std::thread first([&] { first_ok = write_file_atomic(path, longer); });
+        std::thread second([&] { second_ok = write_file_atomic(path, shorter); });
+        first.join();
+        second.join();
+        ASSERT_TRUE(first_ok && second_ok) << "round " << round;
+        const std::string now = read_file(path);
+        ASSERT_TRUE(now == longer || now == shorter)
+            << "round " << round << ": " << now.size() << " bytes, a mixture";
+        ASSERT_EQ(entries_in(dir.path()), 1) << "round " << round;
+    }
 }
 
 // Saving through a symbolic link writes the file at the end of its chain, in that file's
