@@ -79,9 +79,8 @@ std::optional<PairMap> pair_map_of(ObjId block) {
     if (!blk_is_block(block)) return std::nullopt;
     const BlkLockedMembers locked(block, ~std::uint32_t{0});
     int start = 0, end = 0;
-    if (locked.m() < 0 || !BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr))
+    if (locked.m() < 0 || !locked.ok() || !BLK_GETBOUNDS(block, &start, &end, nullptr, nullptr))
         return std::nullopt;
-    if (!locked.ok()) return std::nullopt;
     try {
         return pair_map(locked.members(), locked.m(), BLK_GETCUTOFF(block), start,
                         std::max(start, end));
